@@ -33,3 +33,9 @@ export function plainText(value: ColumnValue): string {
 export function isMissing(value: ColumnValue): value is null | undefined {
   return value === null || value === undefined
 }
+
+/** A record value: a struct, map, Variant object, JSON object or geometry. */
+export function isRecord(value: ColumnValue): value is ColumnRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+    && !(value instanceof Date) && !(value instanceof Uint8Array)
+}
