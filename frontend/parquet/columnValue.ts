@@ -39,3 +39,15 @@ export function isRecord(value: ColumnValue): value is ColumnRecord {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
     && !(value instanceof Date) && !(value instanceof Uint8Array)
 }
+
+/**
+ * Sets a record field by a name that comes from the file. A plain assignment of "__proto__" would
+ * replace the record's prototype instead of adding a field, so that one name is defined directly.
+ */
+export function setField(record: ColumnRecord, name: string, value: ColumnValue): void {
+  if (name === '__proto__') {
+    Object.defineProperty(record, name, { value, enumerable: true, writable: true, configurable: true })
+  } else {
+    record[name] = value
+  }
+}
