@@ -22,11 +22,28 @@ export interface ColumnRecord {
 
 /**
  * The one text form of a value, shared by cells, map keys, text filters, value keys and value
- * lists. The engine's own string conversion is that form for every kind: shortest round-trip
- * numbers, local-time date text, lists and bytes joined by ",", "[object Object]" for records.
+ * lists: the engine's own string form (shortest round-trip numbers, local-time date text, lists
+ * and bytes joined by ","), except that records always give "[object Object]". A record may have
+ * a field named toString or valueOf (a struct field, a map key), on which the engine's own
+ * conversion would throw.
  */
 export function plainText(value: ColumnValue): string {
-  return String(value)
+  if (typeof value === 'string') return value
+  if (typeof value !== 'object' || value === null) return String(value)
+  if (Array.isArray(value)) return listText(value)
+  if (value instanceof Uint8Array) return Array.prototype.join.call(value, ',')
+  if (value instanceof Date) return String(value)
+  return '[object Object]'
+}
+
+function listText(list: readonly ColumnValue[]): string {
+  let text = ''
+  for (let i = 0; i < list.length; i++) {
+    if (i > 0) text += ','
+    const element = list[i]
+    if (!isMissing(element)) text += plainText(element)
+  }
+  return text
 }
 
 /** null and absent alike: everything that tests for a missing value uses this. */
