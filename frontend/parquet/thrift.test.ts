@@ -29,6 +29,20 @@ describe('varint readers', () => {
     expect(readUnsignedVarint64(cursor(0x80, 0x80, 0x80, 0x80, 0x80, 0x01))).toBe(2n ** 35n)
   })
 
+  it('reads over-long 64-bit varints exactly, and long hostile ones without stalling', () => {
+    const bytes = Array.from({ length: 37 }, (_, i) => (i * 29 + 3) & 0x7f | 0x80)
+    bytes.push(0x05)
+    let expected = 0n
+    for (let i = bytes.length - 1; i >= 0; i--) expected = (expected << 7n) | BigInt(bytes[i] & 0x7f)
+    const c = cursor(...bytes)
+    expect(readUnsignedVarint64(c)).toBe(expected)
+    expect(c.offset).toBe(bytes.length)
+
+    const hostile = new Uint8Array(500_001).fill(0xff)
+    hostile[500_000] = 0x01
+    expect(readUnsignedVarint64(cursorOver(hostile)).toString(2).length).toBe(500_000 * 7 + 1)
+  })
+
   it('fails past the end of the view', () => {
     expect(() => readUnsignedVarint32(cursor(0x80))).toThrow(Error)
     expect(() => readUnsignedVarint64(cursor(0x80, 0x80))).toThrow(Error)

@@ -42,31 +42,40 @@ export function readUnsignedVarint32(cursor: ByteCursor): number {
   return result
 }
 
+// Varints of Parquet's own fields fit in ten bytes; longer ones (hostile or not) are assembled by
+// halves, since folding groups into one growing big integer costs time quadratic in the length.
+const shortVarint64Bytes = 10
+
 /** Unsigned LEB128 accumulated without loss into a big integer. */
 export function readUnsignedVarint64(cursor: ByteCursor): bigint {
   const { view } = cursor
-  const end = view.byteLength
-  let offset = cursor.offset
-  // Accumulate 28-bit groups as numbers and fold them in, so short varints cost no bigint shifts per byte.
+  const start = cursor.offset
+  let end = start
+  for (;;) {
+    if (end >= view.byteLength) throw new Error('varint read past end of buffer')
+    if ((view.getUint8(end++) & 0x80) === 0) break
+  }
+  cursor.offset = end
+  return end - start <= shortVarint64Bytes ? varintGroups(view, start, end) : varintHalves(view, start, end)
+}
+
+// Bytes [start, end) as 28-bit groups folded into a big integer: few bigint steps per varint.
+function varintGroups(view: DataView, start: number, end: number): bigint {
   let result = 0n
   let shift = 0n
-  for (;;) {
+  for (let offset = start; offset < end; shift += 28n) {
+    const groupEnd = Math.min(end, offset + 4)
     let group = 0
-    let groupShift = 0
-    let last = false
-    while (groupShift < 28) {
-      if (offset >= end) throw new Error('varint read past end of buffer')
-      const byte = view.getUint8(offset++)
-      group |= (byte & 0x7f) << groupShift
-      groupShift += 7
-      if ((byte & 0x80) === 0) { last = true; break }
-    }
+    for (let groupShift = 0; offset < groupEnd; groupShift += 7) group |= (view.getUint8(offset++) & 0x7f) << groupShift
     result |= BigInt(group >>> 0) << shift
-    if (last) break
-    shift += 28n
   }
-  cursor.offset = offset
   return result
+}
+
+function varintHalves(view: DataView, start: number, end: number): bigint {
+  if (end - start <= shortVarint64Bytes) return varintGroups(view, start, end)
+  const middle = start + ((end - start) >> 1)
+  return varintHalves(view, start, middle) | (varintHalves(view, middle, end) << BigInt(7 * (middle - start)))
 }
 
 export function readSignedVarint32(cursor: ByteCursor): number {
