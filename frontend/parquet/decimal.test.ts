@@ -1,0 +1,35 @@
+import { decimalFromBytes } from './decimal.js'
+
+describe('decimalFromBytes', () => {
+  it.each([
+    [[], 0],
+    [[0xff], -1],
+    [[0x00, 0xff], 255],
+    [[0x80, 0x00], -32_768],
+    [[0x30, 0x39], 12_345],
+    [[0x7f, 0xff, 0xff, 0xff, 0xff, 0xff], 2 ** 47 - 1],
+    [[0x80, 0x00, 0x00, 0x00, 0x00, 0x00], -(2 ** 47)],
+    [[0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff], -1],
+    [[0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00], 256],
+    [[0x80, 0, 0, 0, 0, 0, 0, 0], -(2 ** 63)],
+    [[0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe], -2],
+  ])('%j gives %d', (bytes, expected) => {
+    expect(decimalFromBytes(Uint8Array.from(bytes))).toBe(expected)
+  })
+
+  it('rounds once, at the end, beyond 2^53', () => {
+    // A 16-byte value whose low bits a running double sum would lose before the final rounding.
+    const value = (1n << 100n) + (1n << 47n) + 1n
+    const bytes = new Uint8Array(16)
+    for (let i = 0, v = value; i < 16; i++, v >>= 8n) bytes[15 - i] = Number(v & 0xffn)
+    expect(decimalFromBytes(bytes)).toBe(Number(value))
+    const negative = (1n << 128n) - value
+    for (let i = 0, v = negative; i < 16; i++, v >>= 8n) bytes[15 - i] = Number(v & 0xffn)
+    expect(decimalFromBytes(bytes)).toBe(-Number(value))
+  })
+
+  it('reads a view in place, honouring its offset', () => {
+    const buffer = Uint8Array.from([0xaa, 0x30, 0x39, 0xbb])
+    expect(decimalFromBytes(buffer.subarray(1, 3))).toBe(12_345)
+  })
+})

@@ -1,0 +1,23 @@
+// Up to six bytes (48 bits) the sum is exact in a double, so the common narrow decimals skip big integers.
+const exactNumberBytes = 6
+
+/** A big-endian two's-complement integer of any width, rounded once to the nearest double. */
+export function decimalFromBytes(bytes: Uint8Array): number {
+  const length = bytes.length
+  if (length === 0) return 0
+  if (length <= exactNumberBytes) {
+    let value = 0
+    for (let i = 0; i < length; i++) value = value * 256 + bytes[i]
+    return bytes[0] & 0x80 ? value - 2 ** (8 * length) : value
+  }
+  // Fold whole 32-bit words into the big integer, then the remaining bytes.
+  let value = 0n
+  let i = 0
+  for (; i + 4 <= length; i += 4) {
+    const word = ((bytes[i] << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3]) >>> 0
+    value = (value << 32n) | BigInt(word)
+  }
+  for (; i < length; i++) value = (value << 8n) | BigInt(bytes[i])
+  if (bytes[0] & 0x80) value -= 1n << BigInt(8 * length)
+  return Number(value)
+}
