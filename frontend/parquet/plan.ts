@@ -1,0 +1,105 @@
+import type { ColumnMetaData, FileMetaData, RowGroup } from './types.js'
+
+/** A byte range of the file, end exclusive. */
+export interface FetchRange {
+  startByte: number
+  endByte: number
+}
+
+export interface ChunkPlan {
+  columnMetadata: ColumnMetaData
+  range: FetchRange
+}
+
+export interface RowGroupPlan {
+  chunks: ChunkPlan[]
+  rowGroup: RowGroup
+  /** Rows in all earlier row groups of the file, planned or not. */
+  groupStart: number
+  groupRows: number
+  /** The selected rows relative to the group's first row: start inclusive, end exclusive. */
+  selectStart: number
+  selectEnd: number
+}
+
+export interface ReadPlan {
+  metadata: FileMetaData
+  rowStart: number
+  rowEnd: number
+  columns?: string[]
+  fetches: FetchRange[]
+  groups: RowGroupPlan[]
+}
+
+export interface PlanOptions {
+  metadata?: FileMetaData
+  rowStart?: number
+  rowEnd?: number
+  columns?: string[]
+}
+
+/** The largest span of one merged run of chunk ranges, for reads without a column list. */
+export const fetchCoalesceLimit = 2_097_152
+
+/** The bytes of one column chunk: from its dictionary page (or first data page) over its stored size. */
+export function chunkRange(meta: ColumnMetaData): FetchRange {
+  const dictionary = meta.dictionary_page_offset
+  const start = dictionary !== undefined && dictionary !== 0n ? dictionary : meta.data_page_offset ?? 0n
+  const end = start + (meta.total_compressed_size ?? 0n)
+  return { startByte: Number(start), endByte: Number(end) }
+}
+
+/** Which row groups and column chunks hold the rows asked for, and the byte ranges to fetch for them. */
+export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOptions): ReadPlan {
+  if (!metadata) throw new Error('parquetPlan requires metadata')
+  const end = rowEnd ?? Infinity
+  const fetches: FetchRange[] = []
+  const groups: RowGroupPlan[] = []
+  let groupStart = 0
+  for (const rowGroup of metadata.row_groups) {
+    const rows = Number(rowGroup.num_rows ?? 0n)
+    // An empty selection (end at or before start) plans nothing, though its bounds meet a group.
+    if (rows > 0 && rowStart < end && groupStart + rows > rowStart && groupStart < end) {
+      const chunks: ChunkPlan[] = []
+      for (const chunk of rowGroup.columns) {
+        if (chunk.file_path) throw new Error('parquet file_path not supported')
+        if (!chunk.meta_data) throw new Error('parquet column metadata is undefined')
+      }
+      for (const chunk of rowGroup.columns) {
+        const columnMetadata = chunk.meta_data!
+        if (columns && !columns.includes(columnMetadata.path_in_schema[0])) continue
+        chunks.push({ columnMetadata, range: chunkRange(columnMetadata) })
+      }
+      groups.push({
+        chunks,
+        rowGroup,
+        groupStart,
+        groupRows: rows,
+        selectStart: Math.max(rowStart - groupStart, 0),
+        selectEnd: Math.min(end - groupStart, rows),
+      })
+      if (columns) for (const { range } of chunks) fetches.push({ ...range })
+      else mergeRuns(chunks, fetches)
+    }
+    groupStart += rows
+  }
+  return { metadata, rowStart, rowEnd: rowEnd ?? groupStart, columns, fetches, groups }
+}
+
+/**
+ * One row group's chunk ranges merged, in chunk order, into runs spanning at most
+ * `fetchCoalesceLimit` bytes. A chunk that lies before the open run's start closes it, so every
+ * chunk stays inside some run even when a writer laid chunks out of order.
+ */
+function mergeRuns(chunks: ChunkPlan[], fetches: FetchRange[]): void {
+  let run: FetchRange | undefined
+  for (const { range } of chunks) {
+    if (run && range.startByte >= run.startByte && range.endByte - run.startByte <= fetchCoalesceLimit) {
+      run.endByte = Math.max(run.endByte, range.endByte)
+      continue
+    }
+    if (run) fetches.push(run)
+    run = { ...range }
+  }
+  if (run) fetches.push(run)
+}
