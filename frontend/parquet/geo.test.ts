@@ -1,0 +1,100 @@
+import { applyGeoMetadata } from './geo.js'
+import type { KeyValue, SchemaElement } from './types.js'
+
+const geom = (extra: Partial<SchemaElement> = {}): SchemaElement =>
+  ({ name: 'geom', type: 'BYTE_ARRAY', repetition_type: 'OPTIONAL', ...extra })
+
+function marked(column: unknown, element: SchemaElement = geom()): SchemaElement['logical_type'] {
+  const schema: SchemaElement[] = [{ name: 'root', num_children: 1 }, element]
+  applyGeoMetadata(schema, [{ key: 'geo', value: JSON.stringify({ version: '1.1.0', columns: { geom: column } }) }])
+  return schema[1].logical_type
+}
+
+describe('applyGeoMetadata', () => {
+  it.each([
+    ['plain WKB', { encoding: 'WKB' }, { type: 'GEOMETRY' }],
+    ['planar edges', { encoding: 'WKB', edges: 'planar' }, { type: 'GEOMETRY' }],
+    ['spherical edges', { encoding: 'WKB', edges: 'spherical' }, { type: 'GEOGRAPHY' }],
+    ['a crs id with a number code', { encoding: 'WKB', crs: { id: { authority: 'EPSG', code: 4326 } } }, { type: 'GEOMETRY', crs: 'EPSG:4326' }],
+    ['a crs id with a text code', { encoding: 'WKB', crs: { id: { authority: 'OGC', code: 'CRS84' } } }, { type: 'GEOMETRY', crs: 'OGC:CRS84' }],
+    ['crs ids, first taken', { encoding: 'WKB', edges: 'spherical', crs: { ids: [{ authority: 'EPSG', code: 4269 }, { authority: 'X', code: 1 }] } }, { type: 'GEOGRAPHY', crs: 'EPSG:4269' }],
+    ['id before ids', { encoding: 'WKB', crs: { id: { authority: 'A', code: 1 }, ids: [{ authority: 'B', code: 2 }] } }, { type: 'GEOMETRY', crs: 'A:1' }],
+    ['a large integer code in plain digits', { encoding: 'WKB', crs: { id: { authority: 'A', code: 1e21 } } }, { type: 'GEOMETRY', crs: 'A:1000000000000000000000' }],
+    ['a null crs', { encoding: 'WKB', crs: null }, { type: 'GEOMETRY' }],
+    ['a crs without identifier', { encoding: 'WKB', crs: { name: 'WGS 84' } }, { type: 'GEOMETRY' }],
+    ['an identifier without authority', { encoding: 'WKB', crs: { id: { code: 4326 } } }, { type: 'GEOMETRY' }],
+    ['an identifier without code', { encoding: 'WKB', crs: { id: { authority: 'EPSG' } } }, { type: 'GEOMETRY' }],
+  ])('marks a column with %s', (_, column, expected) => {
+    const logicalType = marked(column)
+    expect(logicalType).toEqual(expected)
+    expect(logicalType && 'algorithm' in logicalType).toBe(false)
+    if (!('crs' in expected)) expect(logicalType && 'crs' in logicalType).toBe(false)
+  })
+
+  it.each([
+    ['another encoding', { encoding: 'WKT' }, geom()],
+    ['a lower-case encoding', { encoding: 'wkb' }, geom()],
+    ['no encoding', { edges: 'spherical' }, geom()],
+    ['a column record that is not an object', 'WKB', geom()],
+    ['an existing logical type', { encoding: 'WKB' }, geom({ logical_type: { type: 'STRING' }, converted_type: 'UTF8' })],
+    ['a repeated leaf', { encoding: 'WKB' }, geom({ repetition_type: 'REPEATED' })],
+    ['a leaf of another type', { encoding: 'WKB' }, geom({ type: 'FIXED_LEN_BYTE_ARRAY' })],
+  ])('leaves a column unmarked with %s', (_, column, element) => {
+    const before = element.logical_type
+    expect(marked(column, element)).toBe(before)
+  })
+
+  it('marks a UTF8 leaf that has no logical type', () => {
+    expect(marked({ encoding: 'WKB' }, geom({ converted_type: 'UTF8' }))).toEqual({ type: 'GEOMETRY' })
+  })
+
+  it('marks only top-level leaves, passing over groups with their whole subtrees', () => {
+    const schema: SchemaElement[] = [
+      { name: 'root', num_children: 3 },
+      { name: 'struct', num_children: 2 },
+      geom(),
+      { name: 'deeper', num_children: 1 },
+      geom(),
+      geom(),
+      { name: 'other', type: 'BYTE_ARRAY' },
+    ]
+    const geo = { columns: { geom: { encoding: 'WKB' }, other: { encoding: 'WKB' } } }
+    applyGeoMetadata(schema, [{ key: 'geo', value: JSON.stringify(geo) }])
+    expect(schema.map((element) => element.logical_type)).toEqual([
+      undefined, undefined, undefined, undefined, undefined, { type: 'GEOMETRY' }, { type: 'GEOMETRY' },
+    ])
+  })
+
+  it.each([
+    ['no key-value metadata', undefined],
+    ['no "geo" entry', [{ key: 'other', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }]],
+    ['an absent value', [{ key: 'geo' }]],
+    ['an empty value', [{ key: 'geo', value: '' }]],
+    ['JSON null', [{ key: 'geo', value: 'null' }]],
+    ['no columns', [{ key: 'geo', value: '{"version":"1.0.0"}' }]],
+    ['null columns', [{ key: 'geo', value: '{"columns":null}' }]],
+    ['a later "geo" entry only', [{ key: 'geo', value: '{"columns":{}}' }, { key: 'geo', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }]],
+  ] as [string, KeyValue[] | undefined][])('finds no geo columns with %s', (_, keyValueMetadata) => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 1 }, geom()]
+    applyGeoMetadata(schema, keyValueMetadata)
+    expect(schema[1].logical_type).toBeUndefined()
+  })
+
+  it('fails with the JSON reader\'s error on a value that is not JSON', () => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 1 }, geom()]
+    expect(() => applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":' }])).toThrow(SyntaxError)
+    expect(schema[1].logical_type).toBeUndefined()
+  })
+
+  it('keeps a column named like an object property apart from the prototype', () => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 2 }, geom({ name: 'constructor' }), geom({ name: '__proto__' })]
+    applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":{"__proto__":{"encoding":"WKB"}}}' }])
+    expect(schema[1].logical_type).toBeUndefined()
+    expect(schema[2].logical_type).toEqual({ type: 'GEOMETRY' })
+  })
+
+  it('stops at the end of a schema list shorter than its counts', () => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 5 }, { name: 'g', num_children: 9 }, geom()]
+    expect(() => applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }])).not.toThrow()
+  })
+})
