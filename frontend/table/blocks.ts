@@ -1,0 +1,16 @@
+import type { RowBlock } from './pipeline.js'
+
+/** The row-block cache keeps the blocks stored last, at most this many. */
+export const maxCachedBlocks = 10
+
+/**
+ * Trims the block table to the `maxCachedBlocks` blocks stored last. Ties in `loadedAt` keep the
+ * table's insertion order; reading a block does not refresh it.
+ */
+export function evictOldBlocks(blocks: Map<number, RowBlock>): void {
+  const excess = blocks.size - maxCachedBlocks
+  if (excess <= 0) return
+  const entries = [...blocks]
+  entries.sort((x, y) => x[1].loadedAt - y[1].loadedAt)
+  for (let k = 0; k < excess; k++) blocks.delete(entries[k][0])
+}

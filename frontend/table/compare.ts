@@ -1,0 +1,40 @@
+import { type ColumnValue, plainText } from '../parquet/columnValue.js'
+import type { ColumnTable, SortKey } from './pipeline.js'
+
+// Made once: a collator is costly to build and the fallback runs inside sorts.
+const collator = new Intl.Collator()
+
+/**
+ * Orders two cell values by sign: missing values after everything else, like kinds by value,
+ * everything else by the collation of the plain texts. NaN gives NaN, which orders nothing.
+ */
+export function compareCells(a: ColumnValue, b: ColumnValue): number {
+  if (a === null || a === undefined) return b === null || b === undefined ? 0 : 1
+  if (b === null || b === undefined) return -1
+  const kind = typeof a
+  if (kind === typeof b) {
+    if (kind === 'number') return (a as number) - (b as number)
+    if (kind === 'string') return a === b ? 0 : collator.compare(a as string, b as string)
+    if (kind === 'bigint') return a < b ? -1 : a > b ? 1 : 0
+    if (kind === 'boolean') return Number(a) - Number(b)
+    if (a instanceof Date && b instanceof Date) return a.getTime() - b.getTime()
+  }
+  return collator.compare(plainText(a), plainText(b))
+}
+
+/** Orders file rows i and j by the sort keys in priority order; ties fall back to file order. */
+export function compareRows(
+  sorts: readonly SortKey[],
+  columns: ColumnTable,
+  i: number,
+  j: number,
+): number {
+  for (let k = 0; k < sorts.length; k++) {
+    const key = sorts[k]
+    const values = columns.get(key.column)
+    if (values === undefined) continue
+    const order = compareCells(values[i], values[j])
+    if (order !== 0) return key.direction === 'asc' ? order : -order
+  }
+  return i - j
+}

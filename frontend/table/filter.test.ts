@@ -1,0 +1,95 @@
+import { describe, expect, it } from 'vitest'
+import type { ColumnValue } from '../parquet/columnValue.js'
+import { filterRowIndices, matchesFilter } from './filter.js'
+import type { ColumnTable, FilterCondition } from './pipeline.js'
+
+const when = (operator: string, value: ColumnValue): FilterCondition => ({ column: 'c', operator, value })
+
+describe('matchesFilter', () => {
+  const date = new Date(0)
+  const list = [1, 2]
+  it.each<[string, ColumnValue, FilterCondition, boolean]>([
+    ['is_null on null', null, when('is_null', null), true],
+    ['is_null on absent', undefined, when('is_null', null), true],
+    ['is_null on zero', 0, when('is_null', null), false],
+    ['is_not_null on empty text', '', when('is_not_null', null), true],
+    ['is_not_null on absent', undefined, when('is_not_null', null), false],
+    ['eq on equal numbers', 1, when('eq', 1), true],
+    ['eq of negative zero and zero', -0, when('eq', 0), true],
+    ['eq of NaN and NaN', NaN, when('eq', NaN), false],
+    ['eq of a number and a big integer', 1, when('eq', 1n), false],
+    ['eq of a number and a text', 1, when('eq', '1'), false],
+    ['eq of big integers', 5n, when('eq', 5n), true],
+    ['eq of null and absent', null, when('eq', undefined), false],
+    ['eq of absent and absent', undefined, when('eq', undefined), true],
+    ['eq of equal date-times that are different objects', new Date(0), when('eq', date), false],
+    ['eq of the same date-time object', date, when('eq', date), true],
+    ['eq of equal lists that are different objects', [1, 2], when('eq', list), false],
+    ['neq of a number and a text', 1, when('neq', '1'), true],
+    ['neq of NaN and NaN', NaN, when('neq', NaN), true],
+    ['gt passes nulls, which sort after everything', null, when('gt', 5), true],
+    ['gt on a smaller number', 4, when('gt', 5), false],
+    ['gte on an equal number', 5, when('gte', 5), true],
+    ['gt on NaN', NaN, when('gt', 5), false],
+    ['lt with a null value passes a value', 'x', when('lt', null), true],
+    ['lt with a null value on null', null, when('lt', null), false],
+    ['lte on null against null', null, when('lte', undefined), true],
+    ['lt on texts by characters', '10', when('lt', '9'), true],
+    ['gt of big integers', 10n, when('gt', 9n), true],
+    ['contains, ignoring case', 'Hello World', when('contains', 'WORLD'), true],
+    ['contains on a number', 12345, when('contains', '234'), true],
+    ['contains "nul" passes null', null, when('contains', 'nul'), true],
+    ['contains "undef" passes absent', undefined, when('contains', 'undef'), true],
+    ['contains of empty text', 'anything', when('contains', ''), true],
+    ['contains of beyond-ASCII case', 'ÉCOLE', when('contains', 'éc'), true],
+    ['not_contains', 'abc', when('not_contains', 'b'), false],
+    ['not_contains on a miss', 'abc', when('not_contains', 'z'), true],
+    ['in by plain text', 1, when('in', ['1', '2']), true],
+    ['in on a miss', 3, when('in', ['1', '2']), false],
+    ['in matching null by its text', null, when('in', ['null']), true],
+    ['in with a value that is not a list', '1', when('in', '1'), false],
+    ['in with bytes as the value', 1, when('in', new Uint8Array([1])), false],
+    ['an unknown operator', null, when('like', 'x'), true],
+  ])('%s', (_name, cell, condition, passes) => {
+    expect(matchesFilter(cell, condition)).toBe(passes)
+  })
+})
+
+describe('filterRowIndices', () => {
+  const columns: ColumnTable = new Map<string, ColumnValue[]>([
+    ['n', [1, null, 3, 4, 5]],
+    ['t', ['a', 'b', 'a', 'b', 'a']],
+  ])
+
+  it('gives none for no filters', () => {
+    expect(filterRowIndices(5, [], columns)).toBeUndefined()
+  })
+
+  it.each<[string, FilterCondition[], number[]]>([
+    ['one filter', [{ column: 'n', operator: 'gt', value: 2 }], [1, 2, 3, 4]],
+    [
+      'every filter must pass',
+      [
+        { column: 'n', operator: 'gt', value: 2 },
+        { column: 't', operator: 'eq', value: 'a' },
+      ],
+      [2, 4],
+    ],
+    [
+      'a filter on a column without a list is passed over',
+      [
+        { column: 'gone', operator: 'eq', value: 'x' },
+        { column: 't', operator: 'eq', value: 'b' },
+      ],
+      [1, 3],
+    ],
+    ['only filters without lists keep every row', [{ column: 'gone', operator: 'is_null', value: null }], [0, 1, 2, 3, 4]],
+    ['no row passes', [{ column: 't', operator: 'eq', value: 'c' }], []],
+  ])('%s', (_name, filters, expected) => {
+    expect(filterRowIndices(5, filters, columns)).toEqual(expected)
+  })
+
+  it('reads rows beyond a short list as absent', () => {
+    expect(filterRowIndices(7, [{ column: 'n', operator: 'is_null', value: null }], columns)).toEqual([1, 5, 6])
+  })
+})

@@ -1,0 +1,104 @@
+import { describe, expect, it } from 'vitest'
+import type { ColumnValue } from '../parquet/columnValue.js'
+import { compareRows } from './compare.js'
+import { distinctValues, groupRowIndices } from './group.js'
+import type { ColumnTable } from './pipeline.js'
+
+const table = (values: ColumnValue[]): ColumnTable => new Map([['g', values]])
+const summary = (entries: ReturnType<typeof groupRowIndices>) =>
+  entries.map(({ label, count, rowIndices }) => [label, count, rowIndices])
+
+describe('groupRowIndices', () => {
+  it('orders groups by value, null group last, rows in view order', () => {
+    const columns = table(['b', null, 'a', 'b', undefined, 'a'])
+    const entries = groupRowIndices([0, 1, 2, 3, 4, 5], [{ column: 'g' }], columns)
+    expect(summary(entries)).toEqual([
+      ['a', 2, [2, 5]],
+      ['b', 2, [0, 3]],
+      ['(null)', 2, [1, 4]],
+    ])
+    expect(entries[2].key).toBeNull()
+    expect(entries.every((entry) => entry.expanded === false)).toBe(true)
+  })
+
+  it('lists groups ascending over a view sorted descending, rows in that order', () => {
+    const columns = table([1, 2, 1, null, 2])
+    const view = [0, 1, 2, 3, 4].sort((i, j) => compareRows([{ column: 'g', direction: 'desc' }], columns, i, j))
+    expect(view).toEqual([3, 1, 4, 0, 2])
+    const entries = groupRowIndices(view, [{ column: 'g' }], columns)
+    expect(summary(entries)).toEqual([
+      ['1', 2, [3, 4]],
+      ['2', 2, [1, 2]],
+      ['(null)', 1, [0]],
+    ])
+    expect(entries.map((entry) => entry.rowIndices.map((p) => view[p]))).toEqual([[0, 2], [1, 4], [3]])
+  })
+
+  it('puts a number and its text in one group keyed by the first met', () => {
+    const entries = groupRowIndices([0, 1], [{ column: 'g' }], table(['1', 1]))
+    expect(entries).toHaveLength(1)
+    expect(entries[0].key).toBe('1')
+    expect(entries[0].count).toBe(2)
+  })
+
+  it('puts every non-null struct in one group', () => {
+    const entries = groupRowIndices([0, 1, 2], [{ column: 'g' }], table([{ a: 1 }, null, { b: 2 }]))
+    expect(summary(entries)).toEqual([
+      ['[object Object]', 2, [0, 2]],
+      ['(null)', 1, [1]],
+    ])
+  })
+
+  it('groups by the first group column only', () => {
+    const columns: ColumnTable = new Map<string, ColumnValue[]>([
+      ['g', ['x', 'y']],
+      ['h', [1, 1]],
+    ])
+    expect(groupRowIndices([0, 1], [{ column: 'g' }, { column: 'h' }], columns)).toHaveLength(2)
+  })
+
+  it.each<[string, { column: string }[]]>([
+    ['no group columns', []],
+    ['a group column without a list', [{ column: 'gone' }]],
+  ])('gives no groups for %s', (_name, groups) => {
+    expect(groupRowIndices([0], groups, table([1]))).toEqual([])
+  })
+
+  it('fails on an invalid date-time', () => {
+    expect(() => groupRowIndices([0], [{ column: 'g' }], table([new Date(NaN)]))).toThrow()
+  })
+})
+
+describe('distinctValues', () => {
+  it('takes the first 500 distinct values met, not the smallest, sorted', () => {
+    const values = Array.from({ length: 600 }, (_, k) => 599 - k)
+    const distinct = distinctValues(values)
+    expect(distinct).toHaveLength(500)
+    expect(distinct[0]).toBe(100)
+    expect(distinct[499]).toBe(599)
+  })
+
+  it('stops at the limit, keeping the first value of each key', () => {
+    expect(distinctValues(['b', 1, '1', null, undefined, 'a', 'c'], 4)).toEqual([1, 'a', 'b', null])
+  })
+
+  it.each([
+    [['a\u0000', 'a']],
+    [['a', 'a\u0000']],
+  ])('keeps file order among values that collate equal: %j', (values) => {
+    expect(distinctValues(values)).toEqual(values)
+  })
+
+  it('sorts nulls last', () => {
+    const one = { a: 1 }
+    const two = { a: 2 }
+    // Both records have the key "[object Object]"; its text collates before digits.
+    const distinct = distinctValues([undefined, 3, one, two, 1])
+    expect(distinct).toEqual([one, 1, 3, undefined])
+    expect(distinct[0]).toBe(one)
+  })
+
+  it('fails on an invalid date-time', () => {
+    expect(() => distinctValues([new Date(NaN)])).toThrow()
+  })
+})

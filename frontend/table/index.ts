@@ -1,0 +1,20 @@
+export { evictOldBlocks, maxCachedBlocks } from './blocks.js'
+export { compareCells, compareRows } from './compare.js'
+export { filterRowIndices, matchesFilter } from './filter.js'
+export { distinctValueLimit, distinctValues, groupRowIndices } from './group.js'
+export {
+  type ColumnTable,
+  type FilterCondition,
+  type FilterOperator,
+  type GroupColumn,
+  type GroupEntry,
+  type RowBlock,
+  type RowObject,
+  type SortDirection,
+  type SortKey,
+  type TablePipeline,
+  emptyPipeline,
+} from './pipeline.js'
+export { runWithLimit, yieldToEventLoop } from './schedule.js'
+export { type Comparator, mergeSorted, sortInSlices, sortSliceSize } from './sortInSlices.js'
+export { nullKey, valueKey } from './valueKey.js'

@@ -1,0 +1,69 @@
+import type { ColumnValue } from '../parquet/columnValue.js'
+
+export type SortDirection = 'asc' | 'desc'
+
+/** One sort key; any direction other than "asc" sorts descending. */
+export interface SortKey {
+  column: string
+  direction: SortDirection
+}
+
+export type FilterOperator =
+  | 'is_null'
+  | 'is_not_null'
+  | 'eq'
+  | 'neq'
+  | 'gt'
+  | 'gte'
+  | 'lt'
+  | 'lte'
+  | 'contains'
+  | 'not_contains'
+  | 'in'
+
+/** One filter per column; `value` is a list of values for "in". Unknown operators pass every row. */
+export interface FilterCondition {
+  column: string
+  operator: FilterOperator | (string & {})
+  value: ColumnValue
+}
+
+export interface GroupColumn {
+  column: string
+}
+
+/** What the table is sorted, filtered and grouped by; a value record, replaced on every change. */
+export interface TablePipeline {
+  readonly sorts: readonly SortKey[]
+  readonly filters: readonly FilterCondition[]
+  readonly groups: readonly GroupColumn[]
+}
+
+/** One computed group over a view. */
+export interface GroupEntry {
+  /** The group column's value of the group's first row in view order. */
+  readonly key: ColumnValue
+  /** `valueKey` of `key`. */
+  readonly label: string
+  readonly count: number
+  /** Positions in the view (not file rows), ascending. */
+  readonly rowIndices: readonly number[]
+  readonly expanded: boolean
+}
+
+/** One row as a record from top-level column name to value. */
+export type RowObject = Record<string, ColumnValue>
+
+/** One loaded block of display rows. */
+export interface RowBlock {
+  rows: RowObject[]
+  /** When the block was stored, in milliseconds since the Unix epoch. */
+  loadedAt: number
+}
+
+/** Column name to that column's values, one per file row, as whole-column reads give them. */
+export type ColumnTable = ReadonlyMap<string, ArrayLike<ColumnValue>>
+
+export function emptyPipeline(): TablePipeline {
+  return { sorts: [], filters: [], groups: [] }
+}

@@ -1,0 +1,26 @@
+/** Completes from a zero-delay timer, behind input, drawing and other work already queued. */
+export function yieldToEventLoop(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0))
+}
+
+/**
+ * Runs `run` over the tasks in list order with at most `limit` in flight; a finished task frees
+ * its worker for the next one at once. A failing task fails the whole while the others go on.
+ */
+export async function runWithLimit<T>(
+  tasks: readonly T[],
+  limit: number,
+  run: (task: T) => Promise<unknown>,
+): Promise<void> {
+  let next = 0
+  const worker = async () => {
+    while (next < tasks.length) {
+      const task = tasks[next++]
+      await run(task)
+    }
+  }
+  const workers: Promise<void>[] = []
+  const count = Math.min(limit, tasks.length)
+  for (let k = 0; k < count; k++) workers.push(worker())
+  await Promise.all(workers)
+}
