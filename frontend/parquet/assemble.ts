@@ -1,0 +1,268 @@
+import { type ColumnRecord, type ColumnValue, plainText, setField } from './columnValue.js'
+import type { ValueParsers } from './parsers.js'
+import { looksLikeList, looksLikeMap, type SchemaNode } from './schema.js'
+
+/** A list of cell values: a plain list, or a typed array that a page's values came in. */
+export type ValueList = ArrayLike<ColumnValue>
+
+/** Column data map: dotted leaf or group path → that node's data over one row group. */
+export type ColumnDataMap = Map<string, ValueList>
+
+// Repetition kinds along a schema path, as small codes for the level loop.
+const REQUIRED = 0
+const OPTIONAL = 1
+const REPEATED = 2
+
+const emptyLevels: ArrayLike<number> = new Uint8Array(0)
+
+function repetitionCode(node: SchemaNode): number {
+  const type = node.element.repetition_type
+  return type === 'REQUIRED' ? REQUIRED : type === 'REPEATED' ? REPEATED : OPTIONAL
+}
+
+/**
+ * Appends one page's entries to `output` (one entry per record, nested by the levels), continuing
+ * the output's last record when the page starts inside it. A column without levels hands back its
+ * values list itself, so pages of a flat REQUIRED column are never copied.
+ */
+export function assembleLevels(
+  output: ColumnValue[],
+  definitionLevels: ArrayLike<number>,
+  repetitionLevels: ArrayLike<number>,
+  values: ValueList,
+  schemaPath: SchemaNode[],
+): ValueList {
+  const depth = schemaPath.length
+  const types = new Uint8Array(depth)
+  let maxDef = 0
+  for (let k = 1; k < depth; k++) {
+    types[k] = repetitionCode(schemaPath[k])
+    if (types[k] !== REQUIRED) maxDef++
+  }
+  const hasDef = definitionLevels.length > 0
+  const hasRep = repetitionLevels.length > 0
+  if (!hasDef && !hasRep) {
+    if (maxDef === 0 || values.length === 0) return values
+  }
+  const leafParent = depth - 2
+
+  // A flat OPTIONAL column: each entry is its value or null.
+  if (!hasRep && depth === 2 && types[1] === OPTIONAL) {
+    const valueCount = values.length
+    if (!hasDef) {
+      for (let i = 0; i < valueCount; i++) output.push(values[i])
+      return output
+    }
+    let next = 0
+    for (let i = 0; i < definitionLevels.length; i++) {
+      if (definitionLevels[i] === maxDef) output.push(next < valueCount ? values[next++] : undefined)
+      else output.push(null)
+    }
+    return output
+  }
+
+  const defs = hasDef ? definitionLevels : emptyLevels
+  const reps = hasRep ? repetitionLevels : emptyLevels
+  const count = hasDef ? defs.length : hasRep ? reps.length : values.length
+  const stack: ColumnValue[][] = [output]
+  let current = output
+  let p = 0
+  let d = 0
+  let r = 0
+  let next = 0
+  const valueCount = values.length
+
+  if (hasRep && reps[0] > 0) {
+    const target = reps[0]
+    while ((p < leafParent || types[p + 1] === REPEATED) && r < target) {
+      p++
+      if (types[p] !== REQUIRED) {
+        const last = current.length > 0 ? current[current.length - 1] : undefined
+        if (!Array.isArray(last)) throw new Error('parquet page continues a record that does not exist')
+        current = last
+        stack.push(current)
+        d++
+      }
+      if (types[p] === REPEATED) r++
+    }
+  }
+
+  for (let i = 0; i < count; i++) {
+    const def = hasDef ? defs[i] : maxDef
+    const rep = hasRep ? reps[i] : 0
+    while (p > 0 && ((hasRep && rep < r) || types[p] !== REPEATED)) {
+      if (types[p] !== REQUIRED) {
+        stack.pop()
+        d--
+      }
+      if (types[p] === REPEATED) r--
+      p--
+    }
+    current = stack[stack.length - 1]
+    while ((p < leafParent || types[p + 1] === REPEATED) && (d < def || types[p + 1] === REQUIRED)) {
+      p++
+      if (types[p] !== REQUIRED) {
+        const container: ColumnValue[] = []
+        current.push(container)
+        current = container
+        stack.push(container)
+        d++
+      }
+      if (types[p] === REPEATED) r++
+    }
+    if (def === maxDef) current.push(next < valueCount ? values[next++] : undefined)
+    else if (p === leafParent) current.push(null)
+    else current.push([])
+  }
+  return output
+}
+
+/**
+ * Combines the leaf data of a group's leaves into one value list under the group's own path:
+ * lists, maps and structs, with the wrapper lists of OPTIONAL groups removed.
+ */
+export function buildNestedValues(
+  columnData: ColumnDataMap,
+  node: SchemaNode,
+  parsers: ValueParsers,
+  depth = 0,
+): void {
+  const key = node.path.join('.')
+  const optional = node.element.repetition_type === 'OPTIONAL'
+  const inner = optional ? depth + 1 : depth
+
+  if (looksLikeList(node)) {
+    const repeated = node.children[0]
+    let element = repeated
+    let elementDepth = inner
+    if (repeated.children.length === 1) {
+      element = repeated.children[0]
+      elementDepth = inner + 1
+    }
+    buildNestedValues(columnData, element, parsers, elementDepth)
+    const elementKey = element.path.join('.')
+    const list = columnData.get(elementKey)
+    if (list === undefined) throw new Error('parquet list column missing values')
+    if (optional) unwrapOptional(list, depth)
+    columnData.delete(elementKey)
+    columnData.set(key, list)
+    return
+  }
+
+  if (looksLikeMap(node)) {
+    const keyValue = node.children[0]
+    buildNestedValues(columnData, keyValue.children[0], parsers, inner + 1)
+    buildNestedValues(columnData, keyValue.children[1], parsers, inner + 1)
+    const keysKey = `${key}.${keyValue.element.name}.key`
+    const valuesKey = `${key}.${keyValue.element.name}.value`
+    const keys = columnData.get(keysKey)
+    if (keys === undefined) throw new Error('parquet map column missing keys')
+    const values = columnData.get(valuesKey)
+    if (values === undefined) throw new Error('parquet map column missing values')
+    if (keys.length !== values.length) throw new Error('parquet map column key/value length mismatch')
+    const result = zipMap(keys, values, inner)
+    if (optional) unwrapOptional(result, depth)
+    columnData.delete(keysKey)
+    columnData.delete(valuesKey)
+    columnData.set(key, result)
+    return
+  }
+
+  if (node.children.length > 0) {
+    const fieldDepth = node.element.repetition_type === 'REQUIRED' ? depth : depth + 1
+    const fields: Record<string, ValueList> = Object.create(null)
+    const names: string[] = []
+    for (const child of node.children) {
+      buildNestedValues(columnData, child, parsers, fieldDepth)
+      const childKey = child.path.join('.')
+      const data = columnData.get(childKey)
+      if (data === undefined) throw new Error('parquet struct missing child data')
+      const name = child.element.name ?? ''
+      if (!(name in fields)) names.push(name)
+      fields[name] = data
+    }
+    for (const child of node.children) columnData.delete(child.path.join('.'))
+    const result = zipFields(names, fields, fieldDepth)
+    if (optional) unwrapOptional(result, depth)
+    columnData.set(key, result)
+  }
+}
+
+/** Replaces each wrapper list `depth` levels down by its one entry, or by absent when it is empty. */
+export function unwrapOptional(list: ValueList, depth: number): void {
+  const target = list as ColumnValue[]
+  const length = target.length
+  if (depth === 0) {
+    for (let i = 0; i < length; i++) {
+      const wrapper = target[i]
+      target[i] = Array.isArray(wrapper) && wrapper.length > 0 ? wrapper[0] : undefined
+    }
+    return
+  }
+  for (let i = 0; i < length; i++) {
+    const entry = target[i]
+    if (Array.isArray(entry)) unwrapOptional(entry, depth - 1)
+  }
+}
+
+/** One record per row (at `depth` 0) from the rows' key lists and value lists, named by the keys' plain texts. */
+export function zipMap(keys: ValueList, values: ValueList, depth: number): ColumnValue[] {
+  const rows = keys.length
+  const result: ColumnValue[] = new Array(rows)
+  for (let r = 0; r < rows; r++) {
+    const rowKeys = keys[r]
+    const rowValues = values[r]
+    if (depth > 0) {
+      result[r] = Array.isArray(rowKeys)
+        ? zipMap(rowKeys, Array.isArray(rowValues) ? rowValues : [], depth - 1)
+        : undefined
+      continue
+    }
+    if (!Array.isArray(rowKeys)) {
+      result[r] = undefined
+      continue
+    }
+    const record: ColumnRecord = {}
+    const valueList: ValueList = Array.isArray(rowValues) ? rowValues : []
+    for (let j = 0; j < rowKeys.length; j++) {
+      const value = j < valueList.length ? valueList[j] : null
+      setField(record, plainText(rowKeys[j]), value === undefined ? null : value)
+    }
+    result[r] = record
+  }
+  return result
+}
+
+/** One record per position from a record of field name → that field's data, zipped `depth` levels down. */
+export function zipStruct(fields: Record<string, ValueList>, depth: number): ColumnValue[] {
+  return zipFields(Object.keys(fields), fields, depth)
+}
+
+function zipFields(names: string[], fields: Record<string, ValueList>, depth: number): ColumnValue[] {
+  if (names.length === 0) return []
+  const first = fields[names[0]]
+  if (!isList(first)) return []
+  const count = first.length
+  for (const name of names) {
+    const data = fields[name]
+    if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
+  }
+  const result: ColumnValue[] = new Array(count)
+  for (let i = 0; i < count; i++) {
+    if (depth > 0) {
+      const inner: Record<string, ValueList> = Object.create(null)
+      for (const name of names) inner[name] = fields[name][i] as ValueList
+      result[i] = zipFields(names, inner, depth - 1)
+    } else {
+      const record: ColumnRecord = {}
+      for (const name of names) setField(record, name, fields[name][i])
+      result[i] = record
+    }
+  }
+  return result
+}
+
+// A page's values may stay the typed array they were decoded into; a byte view is a value, not a list.
+function isList(value: unknown): value is ValueList {
+  return Array.isArray(value) || (ArrayBuffer.isView(value) && !(value instanceof Uint8Array) && !(value instanceof DataView))
+}
