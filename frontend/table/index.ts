@@ -18,3 +18,5 @@ export {
 export { runWithLimit, yieldToEventLoop } from './schedule.js'
 export { type Comparator, mergeSorted, sortInSlices, sortSliceSize } from './sortInSlices.js'
 export { nullKey, valueKey } from './valueKey.js'
+export { blobByteSource, bufferByteSource } from './byteSources.js'
+export { type ColumnDescriptor, type MetadataSummary, summarizeMetadata } from './summary.js'
