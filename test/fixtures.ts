@@ -19,3 +19,27 @@ export const empty = 'empty.parquet'
 export const codecGzip = 'codec-gzip.parquet'
 /** ZSTD-compressed chunks, which the reader refuses by codec name. */
 export const codecZstd = 'codec-zstd.parquet'
+
+/** Lists (of ints, strings, lists, structs), structs (flat, nested, holding a list and a map) and maps (of ints, of lists); rows cycle through full, null, empty and null-inside values; 2 row groups. */
+export const nested = 'nested.parquet'
+/** Top-level list, struct and map columns beside an optional list, as DuckDB writes them from NOT NULL table columns (DuckDB still marks them OPTIONAL). */
+export const nestedFromTable = 'nested-required.parquet'
+
+/** 5,000 rows in 2 row groups with pages of about 1 KiB (dozens per chunk): REQUIRED id and flag, OPTIONAL big, label and ratio; data page v1, PLAIN, uncompressed. */
+export const pagesPlainV1 = 'pages-plain-v1.parquet'
+/** The same rows with dictionary pages and RLE_DICTIONARY data pages (v1), Snappy. */
+export const pagesDictionaryV1 = 'pages-dictionary-v1.parquet'
+/** The same rows as DATA_PAGE_V2 pages, PLAIN, Snappy (values sections compressed, levels not). */
+export const pagesPlainV2 = 'pages-plain-v2.parquet'
+/** The same rows as dictionary pages and DATA_PAGE_V2 RLE_DICTIONARY pages, uncompressed. */
+export const pagesDictionaryV2 = 'pages-dictionary-v2.parquet'
+/** DATA_PAGE_V2: DELTA_BINARY_PACKED int32/int64 (with wrapping deltas between the extremes), DELTA_LENGTH_BYTE_ARRAY and DELTA_BYTE_ARRAY strings, nulls, several pages. */
+export const deltaV2 = 'delta-v2.parquet'
+/** The same columns in DATA_PAGE (v1) pages, with DELTA_LENGTH_BYTE_ARRAY where `deltaV2` has DELTA_BYTE_ARRAY. */
+export const deltaV1 = 'delta-v1.parquet'
+/** DELTA_BYTE_ARRAY inside DATA_PAGE (v1) pages, an encoding the reader refuses there. */
+export const deltaByteArrayV1 = 'delta-byte-array-v1.parquet'
+/** BYTE_STREAM_SPLIT FLOAT and DOUBLE columns, optional (with NaN and -0) and required, Snappy. */
+export const byteStreamSplit = 'byte-stream-split.parquet'
+/** BYTE_STREAM_SPLIT of INT32, INT64 and FLOAT16 (FIXED_LEN_BYTE_ARRAY of 2), which DuckDB cannot read back. */
+export const byteStreamSplitIntegers = 'byte-stream-split-integers.parquet'
