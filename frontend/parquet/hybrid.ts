@@ -1,0 +1,80 @@
+import type { ByteCursor } from './cursor.js'
+import { cursorBytes, requireBytes } from './encodings.js'
+import { packedByteLength, unpackBits } from './bitpack.js'
+import { readUnsignedVarint32 } from './thrift.js'
+
+/** Bit width of values up to `maxValue`: 0 for 0, 1 for 1, 2 for 2 and 3, 3 for 4 to 7, … */
+export function bitsNeeded(maxValue: number): number {
+  return 32 - Math.clz32(maxValue)
+}
+
+/**
+ * Decodes RLE/bit-packed hybrid runs until `output` is full, then leaves the cursor at the end of
+ * the encoded bytes: `byteLength` after the runs' start, or the 4-byte length prefix's value when
+ * no length is given.
+ */
+export function decodeHybridRuns(
+  cursor: ByteCursor, bitWidth: number, output: Uint32Array, byteLength?: number,
+): void {
+  let length = byteLength
+  if (length === undefined) {
+    requireBytes(cursor, cursor.offset, 4, 'hybrid length prefix')
+    length = cursor.view.getUint32(cursor.offset, true)
+    cursor.offset += 4
+  }
+  const start = cursor.offset
+  const total = output.length
+  const bytes = cursorBytes(cursor)
+  let position = 0
+  while (position < total) {
+    const header = readUnsignedVarint32(cursor) >>> 0
+    if ((header & 1) === 0) {
+      const count = header >>> 1
+      fillRepeatedRun(cursor, count, bitWidth, output, position)
+      position += count
+    } else {
+      position = bitRun(cursor, bytes, header, bitWidth, output, position)
+    }
+  }
+  cursor.offset = start + length
+}
+
+/** One RLE run: its value, in whole bytes and not masked, stored `count` times (never past the end). */
+export function fillRepeatedRun(
+  cursor: ByteCursor, count: number, bitWidth: number, output: Uint32Array, position: number,
+): void {
+  const width = (bitWidth + 7) >>> 3
+  const { view, offset } = cursor
+  requireBytes(cursor, offset, width, 'rle run value')
+  // Only the low four bytes reach a 32-bit entry; a wider (invalid) width still consumes its bytes.
+  let value = 0
+  for (let i = 0, n = width < 4 ? width : 4; i < n; i++) value += view.getUint8(offset + i) * 2 ** (8 * i)
+  cursor.offset = offset + width
+  const end = Math.min(position + count, output.length)
+  if (end > position) output.fill(value, position, end)
+}
+
+/** One bit-packed run of (header >> 1) groups of 8 values; returns the new output position. */
+export function unpackBitRun(
+  cursor: ByteCursor, header: number, bitWidth: number, output: Uint32Array, position: number,
+): number {
+  return bitRun(cursor, cursorBytes(cursor), header, bitWidth, output, position)
+}
+
+function bitRun(
+  cursor: ByteCursor, bytes: Uint8Array, header: number, bitWidth: number, output: Uint32Array, position: number,
+): number {
+  const groups = header >>> 1
+  const { offset } = cursor
+  const available = cursor.view.byteLength - offset
+  if (bitWidth > 0 && available <= 0) throw new Error(`parquet bitpack offset ${offset} out of range`)
+  const values = Math.min(groups * 8, output.length - position)
+  if (values <= 0) {
+    cursor.offset = offset + groups * bitWidth
+    return position
+  }
+  if (packedByteLength(values, bitWidth) > available) throw new Error(`parquet bitpack offset ${offset} out of range`)
+  unpackBits(bytes, offset, bitWidth, output, position, values)
+  cursor.offset = offset + groups * bitWidth
+  return position + values
+}
