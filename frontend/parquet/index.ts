@@ -8,3 +8,20 @@ export {
   schemaRoot, type SchemaNode,
 } from './schema.js'
 export { applyGeoMetadata } from './geo.js'
+export type { AsyncBuffer, Awaitable, CachingSourceOptions, PrefetchRange } from './source.js'
+export { appendInSlices, cachingSource, flattenChunks, initialReadSize, prefetchingSource, rangeKey } from './source.js'
+export type { ByteCursor } from './cursor.js'
+export { cursorOver } from './cursor.js'
+export type { ThriftRecord, ThriftValue } from './thrift.js'
+export {
+  readSignedVarint32, readSignedVarint64, readThriftField, readThriftStruct, readUnsignedVarint32, readUnsignedVarint64,
+} from './thrift.js'
+export type * from './types.js'
+export {
+  codecNames, convertedTypeNames, edgeAlgorithmNames, encodingNames, pageTypeNames, physicalTypeNames,
+  repetitionTypeNames,
+} from './names.js'
+export type { DecodeMetadataOptions } from './metadata.js'
+export { convertStatValue, decodeFileMetadata, decodeLogicalType, decodeStatistics, decodeTimeUnit } from './metadata.js'
+export type { ReadFooterOptions } from './footer.js'
+export { readFooterMetadata } from './footer.js'

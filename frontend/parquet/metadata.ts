@@ -1,0 +1,377 @@
+import type { ColumnValue } from './columnValue.js'
+import { cursorOver } from './cursor.js'
+import { decimalFromBytes } from './decimal.js'
+import { applyGeoMetadata } from './geo.js'
+import { halfFloatFromBytes } from './halfFloat.js'
+import {
+  codecNames, convertedTypeNames, edgeAlgorithmNames, encodingNames, nameOf, pageTypeNames, physicalTypeNames,
+  repetitionTypeNames,
+} from './names.js'
+import { parsersInForce, type ValueParsers } from './parsers.js'
+import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
+import type {
+  BoundingBox, ColumnChunk, ColumnMetaData, Encoding, FileMetaData, GeospatialStatistics, KeyValue, LogicalType,
+  PageEncodingStats, RowGroup, SchemaElement, SizeStatistics, SortingColumn, Statistics, TimeUnit,
+  UnknownLogicalType,
+} from './types.js'
+
+export interface DecodeMetadataOptions {
+  /** Hooks put in place of the built-in ones of the same name. */
+  parsers?: Partial<ValueParsers>
+  /** Mark the WKB columns that the file's "geo" metadata names (default true). */
+  geoparquet?: boolean
+}
+
+/** "PAR1" read as an unsigned 32-bit little-endian integer. */
+export const parquetMagic = 0x31524150
+/** The footer's trailer: the metadata length and the magic. */
+export const footerTrailerLength = 8
+
+// Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
+const utf8 = new TextDecoder('utf-8')
+
+// The decoded wire value is trusted only in the form its field is meant to have: any other form
+// (a hostile or broken writer) reads as absent rather than leaking a wrong type downstream.
+
+function asNumber(value: ThriftValue | undefined): number | undefined {
+  if (typeof value === 'number') return value
+  return typeof value === 'bigint' ? Number(value) : undefined
+}
+
+function asBigint(value: ThriftValue | undefined): bigint | undefined {
+  if (typeof value === 'bigint') return value
+  return typeof value === 'number' && Number.isInteger(value) ? BigInt(value) : undefined
+}
+
+function asBoolean(value: ThriftValue | undefined): boolean | undefined {
+  return typeof value === 'boolean' ? value : undefined
+}
+
+function asBytes(value: ThriftValue | undefined): Uint8Array | undefined {
+  return value instanceof Uint8Array ? value : undefined
+}
+
+function asText(value: ThriftValue | undefined): string | undefined {
+  return value instanceof Uint8Array ? utf8.decode(value) : undefined
+}
+
+function asRecord(value: ThriftValue | undefined): ThriftRecord | undefined {
+  return typeof value === 'object' && !Array.isArray(value) && !(value instanceof Uint8Array) ? value : undefined
+}
+
+function asList(value: ThriftValue | undefined): ThriftValue[] | undefined {
+  return Array.isArray(value) ? value : undefined
+}
+
+function requiredList(value: ThriftValue | undefined, what: string): ThriftValue[] {
+  const list = asList(value)
+  if (!list) throw new Error(`parquet metadata has no ${what}`)
+  return list
+}
+
+/** The list's elements in one form, those of any other form left out. */
+function listOf<T>(value: ThriftValue | undefined, read: (element: ThriftValue) => T | undefined): T[] | undefined {
+  const list = asList(value)
+  if (!list) return undefined
+  const result: T[] = []
+  for (let i = 0; i < list.length; i++) {
+    const element = read(list[i])
+    if (element !== undefined) result.push(element)
+  }
+  return result
+}
+
+function recordsOf<T>(value: ThriftValue | undefined, read: (record: ThriftRecord) => T): T[] | undefined {
+  return listOf(value, (element) => {
+    const record = asRecord(element)
+    return record && read(record)
+  })
+}
+
+/** Sets `key` only when there is a value, so a field absent on the wire is absent in the record. */
+function put<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
+  if (value !== undefined) target[key] = value
+}
+
+/** "MILLIS", "MICROS" or "NANOS" from Parquet's time-unit union. */
+export function decodeTimeUnit(unit: ThriftValue | undefined): TimeUnit {
+  const record = asRecord(unit)
+  if (record?.field_1 !== undefined) return 'MILLIS'
+  if (record?.field_2 !== undefined) return 'MICROS'
+  if (record?.field_3 !== undefined) return 'NANOS'
+  throw new Error('parquet time unit required')
+}
+
+/** The logical type named by the union's first known member; a union without one stays as decoded. */
+export function decodeLogicalType(union: ThriftRecord): LogicalType {
+  if (union.field_1 !== undefined) return { type: 'STRING' }
+  if (union.field_2 !== undefined) return { type: 'MAP' }
+  if (union.field_3 !== undefined) return { type: 'LIST' }
+  if (union.field_4 !== undefined) return { type: 'ENUM' }
+  if (union.field_5 !== undefined) {
+    const member = asRecord(union.field_5)
+    const decimal: LogicalType = { type: 'DECIMAL' }
+    put(decimal, 'scale', asNumber(member?.field_1))
+    put(decimal, 'precision', asNumber(member?.field_2))
+    return decimal
+  }
+  if (union.field_6 !== undefined) return { type: 'DATE' }
+  if (union.field_7 !== undefined || union.field_8 !== undefined) {
+    const member = asRecord(union.field_7 ?? union.field_8)
+    const result: { type: 'TIME' | 'TIMESTAMP', isAdjustedToUTC?: boolean, unit: TimeUnit } = {
+      type: union.field_7 !== undefined ? 'TIME' : 'TIMESTAMP',
+      unit: decodeTimeUnit(member?.field_2),
+    }
+    put(result, 'isAdjustedToUTC', asBoolean(member?.field_1))
+    return result as LogicalType
+  }
+  if (union.field_10 !== undefined) {
+    const member = asRecord(union.field_10)
+    const integer: LogicalType = { type: 'INTEGER' }
+    put(integer, 'bitWidth', asNumber(member?.field_1))
+    put(integer, 'isSigned', asBoolean(member?.field_2))
+    return integer
+  }
+  if (union.field_11 !== undefined) return { type: 'NULL' }
+  if (union.field_12 !== undefined) return { type: 'JSON' }
+  if (union.field_13 !== undefined) return { type: 'BSON' }
+  if (union.field_14 !== undefined) return { type: 'UUID' }
+  if (union.field_15 !== undefined) return { type: 'FLOAT16' }
+  if (union.field_16 !== undefined) {
+    const variant: LogicalType = { type: 'VARIANT' }
+    put(variant, 'specification_version', asNumber(asRecord(union.field_16)?.field_1))
+    return variant
+  }
+  if (union.field_17 !== undefined) {
+    const geometry: LogicalType = { type: 'GEOMETRY' }
+    put(geometry, 'crs', asText(asRecord(union.field_17)?.field_1))
+    return geometry
+  }
+  if (union.field_18 !== undefined) {
+    const member = asRecord(union.field_18)
+    const geography: LogicalType = { type: 'GEOGRAPHY' }
+    put(geography, 'crs', asText(member?.field_1))
+    put(geography, 'algorithm', nameOf(edgeAlgorithmNames, member?.field_2))
+    return geography
+  }
+  return union as UnknownLogicalType
+}
+
+function fixedWidth(bytes: Uint8Array, width: number, leaf: SchemaElement): DataView {
+  if (bytes.length < width) {
+    throw new Error(`parquet statistics value of ${bytes.length} bytes is too short for ${leaf.type} ${leaf.converted_type ?? leaf.logical_type?.type ?? ''}`.trimEnd())
+  }
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+}
+
+/** One statistics value, converted by the leaf's types as written in the file. */
+export function convertStatValue(bytes: Uint8Array | undefined, leaf: SchemaElement, parsers: ValueParsers): ColumnValue {
+  if (bytes === undefined) return undefined
+  const { type, converted_type: convertedType, logical_type: logicalType } = leaf
+  const length = bytes.length
+  if (type === 'BOOLEAN') return bytes[0] === 1
+  if (type === 'BYTE_ARRAY') return parsers.stringFromBytes(bytes)
+  if (type === 'FLOAT' && length === 4) return new DataView(bytes.buffer, bytes.byteOffset, 4).getFloat32(0, true)
+  if (type === 'DOUBLE' && length === 8) return new DataView(bytes.buffer, bytes.byteOffset, 8).getFloat64(0, true)
+  if (type === 'INT32' && convertedType === 'DATE') return parsers.dateFromDays(fixedWidth(bytes, 4, leaf).getInt32(0, true))
+  if (type === 'INT64') {
+    if (convertedType === 'TIMESTAMP_MILLIS') return parsers.timestampFromMilliseconds(fixedWidth(bytes, 8, leaf).getBigInt64(0, true))
+    if (convertedType === 'TIMESTAMP_MICROS') return parsers.timestampFromMicroseconds(fixedWidth(bytes, 8, leaf).getBigInt64(0, true))
+    if (logicalType?.type === 'TIMESTAMP') {
+      const value = fixedWidth(bytes, 8, leaf).getBigInt64(0, true)
+      if (logicalType.unit === 'NANOS') return parsers.timestampFromNanoseconds(value)
+      if (logicalType.unit === 'MICROS') return parsers.timestampFromMicroseconds(value)
+      return parsers.timestampFromMilliseconds(value)
+    }
+  }
+  if (type === 'INT32' && length === 4) return new DataView(bytes.buffer, bytes.byteOffset, 4).getInt32(0, true)
+  if (type === 'INT64' && length === 8) return new DataView(bytes.buffer, bytes.byteOffset, 8).getBigInt64(0, true)
+  if (convertedType === 'DECIMAL') return decimalFromBytes(bytes) * 10 ** -(leaf.scale ?? 0)
+  if (logicalType?.type === 'FLOAT16') return halfFloatFromBytes(bytes)
+  return bytes
+}
+
+/** A chunk's statistics with min and max values converted; absent when the struct is absent. */
+export function decodeStatistics(
+  struct: ThriftRecord | undefined, leaf: SchemaElement, parsers: ValueParsers,
+): Statistics | undefined {
+  if (!struct) return undefined
+  const statistics: Statistics = {}
+  put(statistics, 'max', convertStatValue(asBytes(struct.field_1), leaf, parsers))
+  put(statistics, 'min', convertStatValue(asBytes(struct.field_2), leaf, parsers))
+  put(statistics, 'null_count', asBigint(struct.field_3))
+  put(statistics, 'distinct_count', asBigint(struct.field_4))
+  put(statistics, 'max_value', convertStatValue(asBytes(struct.field_5), leaf, parsers))
+  put(statistics, 'min_value', convertStatValue(asBytes(struct.field_6), leaf, parsers))
+  put(statistics, 'is_max_value_exact', asBoolean(struct.field_7))
+  put(statistics, 'is_min_value_exact', asBoolean(struct.field_8))
+  return statistics
+}
+
+function decodeKeyValue(record: ThriftRecord): KeyValue {
+  const entry: KeyValue = {}
+  put(entry, 'key', asText(record.field_1))
+  put(entry, 'value', asText(record.field_2))
+  return entry
+}
+
+function decodeSchemaElement(record: ThriftRecord): SchemaElement {
+  const element: SchemaElement = {}
+  put(element, 'type', nameOf(physicalTypeNames, record.field_1))
+  put(element, 'type_length', asNumber(record.field_2))
+  put(element, 'repetition_type', nameOf(repetitionTypeNames, record.field_3))
+  put(element, 'name', asText(record.field_4))
+  put(element, 'num_children', asNumber(record.field_5))
+  put(element, 'converted_type', nameOf(convertedTypeNames, record.field_6))
+  put(element, 'scale', asNumber(record.field_7))
+  put(element, 'precision', asNumber(record.field_8))
+  put(element, 'field_id', asNumber(record.field_9))
+  const logicalType = asRecord(record.field_10)
+  if (logicalType) element.logical_type = decodeLogicalType(logicalType)
+  return element
+}
+
+function decodeEncodingStats(record: ThriftRecord): PageEncodingStats {
+  const stats: PageEncodingStats = {}
+  put(stats, 'page_type', nameOf(pageTypeNames, record.field_1))
+  put(stats, 'encoding', nameOf(encodingNames, record.field_2))
+  put(stats, 'count', asNumber(record.field_3))
+  return stats
+}
+
+function decodeSizeStatistics(record: ThriftRecord): SizeStatistics {
+  const stats: SizeStatistics = {}
+  put(stats, 'unencoded_byte_array_data_bytes', asBigint(record.field_1))
+  put(stats, 'repetition_level_histogram', listOf(record.field_2, asBigint))
+  put(stats, 'definition_level_histogram', listOf(record.field_3, asBigint))
+  return stats
+}
+
+const bboxKeys = ['xmin', 'xmax', 'ymin', 'ymax', 'zmin', 'zmax', 'mmin', 'mmax'] as const
+
+function decodeGeospatialStatistics(record: ThriftRecord): GeospatialStatistics {
+  const stats: GeospatialStatistics = {}
+  const box = asRecord(record.field_1)
+  if (box) {
+    const bbox: BoundingBox = {}
+    for (let i = 0; i < bboxKeys.length; i++) put(bbox, bboxKeys[i], asNumber(box[`field_${i + 1}`]))
+    stats.bbox = bbox
+  }
+  put(stats, 'geospatial_types', listOf(record.field_2, asNumber))
+  return stats
+}
+
+function decodeColumnMetaData(record: ThriftRecord, leaf: SchemaElement | undefined, parsers: ValueParsers): ColumnMetaData {
+  const meta: ColumnMetaData = {
+    path_in_schema: listOf(requiredList(record.field_3, 'path_in_schema'), asText) ?? [],
+  }
+  put(meta, 'type', nameOf(physicalTypeNames, record.field_1))
+  put(meta, 'encodings', listOf(record.field_2, (value) => nameOf<Encoding>(encodingNames, value)))
+  put(meta, 'codec', nameOf(codecNames, record.field_4))
+  put(meta, 'num_values', asBigint(record.field_5))
+  put(meta, 'total_uncompressed_size', asBigint(record.field_6))
+  put(meta, 'total_compressed_size', asBigint(record.field_7))
+  put(meta, 'key_value_metadata', recordsOf(record.field_8, decodeKeyValue))
+  put(meta, 'data_page_offset', asBigint(record.field_9))
+  put(meta, 'index_page_offset', asBigint(record.field_10))
+  put(meta, 'dictionary_page_offset', asBigint(record.field_11))
+  const statistics = asRecord(record.field_12)
+  if (statistics) {
+    if (!leaf) throw new Error(`parquet column ${meta.path_in_schema.join('.')} has statistics but no schema leaf`)
+    meta.statistics = decodeStatistics(statistics, leaf, parsers)
+  }
+  put(meta, 'encoding_stats', recordsOf(record.field_13, decodeEncodingStats))
+  put(meta, 'bloom_filter_offset', asBigint(record.field_14))
+  put(meta, 'bloom_filter_length', asNumber(record.field_15))
+  const sizeStatistics = asRecord(record.field_16)
+  if (sizeStatistics) meta.size_statistics = decodeSizeStatistics(sizeStatistics)
+  const geospatial = asRecord(record.field_17)
+  if (geospatial) meta.geospatial_statistics = decodeGeospatialStatistics(geospatial)
+  return meta
+}
+
+function decodeColumnChunk(record: ThriftRecord, leaf: SchemaElement | undefined, parsers: ValueParsers): ColumnChunk {
+  const chunk: ColumnChunk = {}
+  put(chunk, 'file_path', asText(record.field_1))
+  put(chunk, 'file_offset', asBigint(record.field_2))
+  const meta = asRecord(record.field_3)
+  if (meta) chunk.meta_data = decodeColumnMetaData(meta, leaf, parsers)
+  put(chunk, 'offset_index_offset', asBigint(record.field_4))
+  put(chunk, 'offset_index_length', asNumber(record.field_5))
+  put(chunk, 'column_index_offset', asBigint(record.field_6))
+  put(chunk, 'column_index_length', asNumber(record.field_7))
+  put(chunk, 'crypto_metadata', record.field_8)
+  put(chunk, 'encrypted_column_metadata', record.field_9)
+  return chunk
+}
+
+function decodeSortingColumn(record: ThriftRecord): SortingColumn {
+  const column: SortingColumn = {}
+  put(column, 'column_idx', asNumber(record.field_1))
+  put(column, 'descending', asBoolean(record.field_2))
+  put(column, 'nulls_first', asBoolean(record.field_3))
+  return column
+}
+
+function decodeRowGroup(record: ThriftRecord, leaves: SchemaElement[], parsers: ValueParsers): RowGroup {
+  const chunks = requiredList(record.field_1, 'columns in a row group')
+  const columns: ColumnChunk[] = []
+  // Chunk K follows leaf K: a row group's chunks are in the schema's depth-first leaf order.
+  for (let k = 0; k < chunks.length; k++) {
+    const chunk = asRecord(chunks[k])
+    if (chunk) columns.push(decodeColumnChunk(chunk, leaves[k], parsers))
+  }
+  const group: RowGroup = { columns }
+  put(group, 'total_byte_size', asBigint(record.field_2))
+  put(group, 'num_rows', asBigint(record.field_3))
+  put(group, 'sorting_columns', recordsOf(record.field_4, decodeSortingColumn))
+  put(group, 'file_offset', asBigint(record.field_5))
+  put(group, 'total_compressed_size', asBigint(record.field_6))
+  put(group, 'ordinal', asNumber(record.field_7))
+  return group
+}
+
+function isArrayBuffer(value: unknown): value is ArrayBuffer {
+  return value instanceof ArrayBuffer || Object.prototype.toString.call(value) === '[object ArrayBuffer]'
+}
+
+/** Checks the footer at the end of `buffer` and decodes the file metadata it holds. */
+export function decodeFileMetadata(buffer: ArrayBuffer, options: DecodeMetadataOptions = {}): FileMetaData {
+  if (!isArrayBuffer(buffer)) throw new Error('parquet expected ArrayBuffer')
+  const parsers = parsersInForce(options.parsers)
+  const length = buffer.byteLength
+  if (length < footerTrailerLength) throw new Error('parquet file is too short')
+  const view = new DataView(buffer)
+  if (view.getUint32(length - 4, true) !== parquetMagic) throw new Error('parquet file invalid (footer != PAR1)')
+  const metadataLength = view.getUint32(length - footerTrailerLength, true)
+  const available = length - footerTrailerLength
+  if (metadataLength > available) {
+    throw new Error(`parquet metadata length ${metadataLength} exceeds available buffer ${available}`)
+  }
+  const record = readThriftStruct(cursorOver(buffer, available - metadataLength))
+
+  const schema: SchemaElement[] = []
+  for (const element of requiredList(record.field_2, 'schema')) {
+    const elementRecord = asRecord(element)
+    if (elementRecord) schema.push(decodeSchemaElement(elementRecord))
+  }
+  const leaves = schema.filter((element) => element.type !== undefined)
+  const rowGroups: RowGroup[] = []
+  for (const group of requiredList(record.field_4, 'row_groups')) {
+    const groupRecord = asRecord(group)
+    if (groupRecord) rowGroups.push(decodeRowGroup(groupRecord, leaves, parsers))
+  }
+  const keyValueMetadata = recordsOf(record.field_5, decodeKeyValue)
+  const createdBy = asText(record.field_6)
+  const version = asNumber(record.field_1)
+  const numRows = asBigint(record.field_3)
+  // After the row groups, so statistics are converted by the types as the file wrote them.
+  if (options.geoparquet ?? true) applyGeoMetadata(schema, keyValueMetadata)
+
+  const metadata: FileMetaData = { schema, row_groups: rowGroups, metadata_length: metadataLength }
+  put(metadata, 'version', version)
+  put(metadata, 'num_rows', numRows)
+  put(metadata, 'key_value_metadata', keyValueMetadata)
+  put(metadata, 'created_by', createdBy)
+  return metadata
+}
