@@ -9,8 +9,6 @@ export const typesSnappy = 'types-snappy.parquet'
 export const dictionary = 'dictionary.parquet'
 /** 10,000 rows in 5 row groups of 2,048 rows (the last 1,808): id, label, half. */
 export const rowGroups = 'row-groups.parquet'
-/** REQUIRED id, name and score beside an OPTIONAL note that is null on even rows. */
-export const requiredColumns = 'required-columns.parquet'
 /** Three OPTIONAL columns whose 1,000 values are all null. */
 export const allNulls = 'all-nulls.parquet'
 /** A schema of two columns and no rows. */
@@ -22,8 +20,8 @@ export const codecZstd = 'codec-zstd.parquet'
 
 /** Lists (of ints, strings, lists, structs), structs (flat, nested, holding a list and a map) and maps (of ints, of lists); rows cycle through full, null, empty and null-inside values; 2 row groups. */
 export const nested = 'nested.parquet'
-/** Top-level list, struct and map columns beside an optional list, as DuckDB writes them from NOT NULL table columns (DuckDB still marks them OPTIONAL). */
-export const nestedFromTable = 'nested-required.parquet'
+/** REQUIRED columns at every level (list of required strings, struct with a required field, required map, list of required structs) beside optional ones; small pages. */
+export const nestedRequired = 'nested-required.parquet'
 
 /** 5,000 rows in 2 row groups with pages of about 1 KiB (dozens per chunk): REQUIRED id and flag, OPTIONAL big, label and ratio; data page v1, PLAIN, uncompressed. */
 export const pagesPlainV1 = 'pages-plain-v1.parquet'
@@ -43,3 +41,23 @@ export const deltaByteArrayV1 = 'delta-byte-array-v1.parquet'
 export const byteStreamSplit = 'byte-stream-split.parquet'
 /** BYTE_STREAM_SPLIT of INT32, INT64 and FLOAT16 (FIXED_LEN_BYTE_ARRAY of 2), which DuckDB cannot read back. */
 export const byteStreamSplitIntegers = 'byte-stream-split-integers.parquet'
+
+/** Types DuckDB does not write: INTEGER logical types of each width and sign, FLOAT16 (zeros, subnormals, infinities, NaN), TIME millis, UTC timestamps in millis and nanos, decimals on INT32, INT64 and FIXED_LEN_BYTE_ARRAY, fixed-size binary. */
+export const arrowTypes = 'arrow-types.parquet'
+
+/** DuckDB's data page v2 writer over 3 row groups: DELTA_BINARY_PACKED ints, DELTA_LENGTH_BYTE_ARRAY unique strings, RLE_DICTIONARY strings, BYTE_STREAM_SPLIT doubles and floats, PLAIN booleans. */
+export const pageV2Duckdb = 'page-v2-duckdb.parquet'
+
+/** 500 columns (int, bigint, double, string, boolean in turn) over 1,000 rows in 2 row groups. */
+export const wide500 = 'wide-500.parquet'
+/** 64 columns × 100 row groups: a footer of about 600 KiB, more than the first 512 KiB read. */
+export const metadataLarge = 'metadata-large.parquet'
+/** 200 columns × 250 row groups: a footer of about 4.7 MiB. */
+export const metadataHuge = 'metadata-huge.parquet'
+/** A tiny table whose footer holds a 700,000-byte key/value entry ("padding"). */
+export const metadataLargeKeyValue = 'metadata-large-key-value.parquet'
+
+/** VARIANT columns shredded by DuckDB's inference: objects, numbers, strings, arrays, booleans, dates and nulls in one column, plain numbers in another. */
+export const variantShredded = 'variant-shredded.parquet'
+/** The same values shredded to an explicit STRUCT(a BIGINT, b VARCHAR), so most rows keep residual `value` bytes. */
+export const variantShreddedObject = 'variant-shredded-object.parquet'
