@@ -1,0 +1,111 @@
+import { describe, expect, it } from 'vitest'
+import type { ColumnValue } from './columnValue.js'
+import { type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary } from './convert.js'
+import { builtInParsers } from './parsers.js'
+import type { SchemaNode } from './schema.js'
+import type { SchemaElement } from './types.js'
+
+function context(element: SchemaElement, parents: SchemaElement[] = []): ConvertContext {
+  const nodes = [{ name: 'schema' }, ...parents, element].map((e): SchemaNode => ({ element: e, children: [], path: [], count: 1 }))
+  return { element, schemaPath: nodes, parsers: builtInParsers }
+}
+
+const bytes = (...values: number[]) => new Uint8Array(values)
+const text = (value: string) => new TextEncoder().encode(value)
+const iso = (value: ColumnValue) => (value as Date).toISOString()
+const int96 = (day: number, nanos: bigint) => (BigInt(day) << 64n) | nanos
+
+describe('convertValues', () => {
+  it.each<[string, SchemaElement, ConvertedValues, (values: ConvertedValues) => unknown, unknown]>([
+    ['DECIMAL INT32 scale 1 as a product with 10^-1', { type: 'INT32', converted_type: 'DECIMAL', scale: 1 },
+      new Int32Array([3, 12345]), (v) => [...(v as Float64Array)], [0.30000000000000004, 1234.5]],
+    ['DECIMAL INT32 scale 2', { type: 'INT32', converted_type: 'DECIMAL', scale: 2 }, new Int32Array([12345]), (v) => v[0], 123.45],
+    ['DECIMAL INT64 without scale', { type: 'INT64', converted_type: 'DECIMAL' }, new BigInt64Array([-7n]), (v) => v[0], -7],
+    ['DECIMAL bytes', { type: 'FIXED_LEN_BYTE_ARRAY', type_length: 2, converted_type: 'DECIMAL', scale: 2 },
+      [bytes(0xff, 0x38)], (v) => v[0], -2],
+    ['INT96 at the epoch, a second later and a day before', { type: 'INT96' },
+      [int96(2440588, 0n), int96(2440588, 1_000_000_000n), int96(2440587, 0n)], (v) => Array.from(v as ColumnValue[], iso),
+      ['1970-01-01T00:00:00.000Z', '1970-01-01T00:00:01.000Z', '1969-12-31T00:00:00.000Z']],
+    ['INT96 with a converted type stays the 96-bit value', { type: 'INT96', converted_type: 'INT_64' },
+      [int96(2440588, 5n)], (v) => v[0], int96(2440588, 5n)],
+    ['DATE', { type: 'INT32', converted_type: 'DATE' }, new Int32Array([1, -1]), (v) => Array.from(v as ColumnValue[], iso),
+      ['1970-01-02T00:00:00.000Z', '1969-12-31T00:00:00.000Z']],
+    ['TIMESTAMP_MILLIS', { type: 'INT64', converted_type: 'TIMESTAMP_MILLIS' }, new BigInt64Array([1500n]), (v) => iso(v[0]),
+      '1970-01-01T00:00:01.500Z'],
+    ['TIMESTAMP_MICROS truncated toward zero', { type: 'INT64', converted_type: 'TIMESTAMP_MICROS' },
+      new BigInt64Array([-1n, -1000n]), (v) => Array.from(v as ColumnValue[], iso),
+      ['1970-01-01T00:00:00.000Z', '1969-12-31T23:59:59.999Z']],
+    ['logical TIMESTAMP NANOS', { type: 'INT64', logical_type: { type: 'TIMESTAMP', unit: 'NANOS' } },
+      new BigInt64Array([2_000_000n]), (v) => (v[0] as Date).getTime(), 2],
+    ['logical TIMESTAMP MILLIS', { type: 'INT64', logical_type: { type: 'TIMESTAMP', unit: 'MILLIS' } },
+      new BigInt64Array([7n]), (v) => (v[0] as Date).getTime(), 7],
+    ['JSON', { type: 'BYTE_ARRAY', converted_type: 'JSON' }, [text('\uFEFF{"a":[1,null]}'), text('"x"')], (v) => [...(v as ColumnValue[])],
+      [{ a: [1, null] }, 'x']],
+    ['UTF8 with a byte-order mark and a bad byte', { type: 'BYTE_ARRAY', converted_type: 'UTF8' },
+      [bytes(0xef, 0xbb, 0xbf, 0x41), bytes(0xff)], (v) => [...(v as ColumnValue[])], ['A', '\uFFFD']],
+    ['BYTE_ARRAY without annotation', { type: 'BYTE_ARRAY' }, [text('plain')], (v) => v[0], 'plain'],
+    ['ENUM', { type: 'BYTE_ARRAY', converted_type: 'ENUM' }, [text('e')], (v) => v[0], 'e'],
+    ['UUID stays bytes', { type: 'FIXED_LEN_BYTE_ARRAY', type_length: 16, logical_type: { type: 'UUID' } },
+      [new Uint8Array(16)], (v) => v[0], new Uint8Array(16)],
+    ['UINT_32', { type: 'INT32', converted_type: 'UINT_32' }, new Int32Array([-1, 5]), (v) => [...(v as Uint32Array)], [4294967295, 5]],
+    ['UINT_64', { type: 'INT64', converted_type: 'UINT_64' }, new BigInt64Array([-1n]), (v) => v[0], 18446744073709551615n],
+    ['logical unsigned INTEGER 64', { type: 'INT64', logical_type: { type: 'INTEGER', bitWidth: 64, isSigned: false } },
+      new BigInt64Array([-2n]), (v) => v[0], 18446744073709551614n],
+    ['FLOAT16', { type: 'FIXED_LEN_BYTE_ARRAY', type_length: 2, logical_type: { type: 'FLOAT16' } },
+      [bytes(0, 0x7c), bytes(0, 0xfc), bytes(0, 0x7e), bytes(0, 0x3c)], (v) => [...(v as ColumnValue[])], [Infinity, -Infinity, NaN, 1]],
+    ['TIME_MILLIS stays a number', { type: 'INT32', converted_type: 'TIME_MILLIS' }, new Int32Array([9]), (v) => v[0], 9],
+    ['logical DATE without converted type stays days', { type: 'INT32', logical_type: { type: 'DATE' } }, new Int32Array([3]), (v) => v[0], 3],
+    ['GEOMETRY', { type: 'BYTE_ARRAY', logical_type: { type: 'GEOMETRY' } },
+      [bytes(1, 1, 0, 0, 0, ...new Uint8Array(new Float64Array([1, 2]).buffer))], (v) => v[0], { type: 'Point', coordinates: [1, 2] }],
+  ])('%s', (_name, element, values, pick, expected) => {
+    expect(pick(convertValues(values, context(element)))).toEqual(expected)
+  })
+
+  it('reinterprets unsigned integers without copying', () => {
+    const values = new BigInt64Array([-1n])
+    const result = convertValues(values, context({ type: 'INT64', converted_type: 'UINT_64' }))
+    expect((result as BigUint64Array).buffer).toBe(values.buffer)
+  })
+
+  it.each([
+    ['with no rule', { type: 'INT32' } as SchemaElement, new Int32Array([1])],
+    ['in a Variant group', { type: 'BYTE_ARRAY', name: 'value' } as SchemaElement, [text('v')]],
+  ])('returns the input list itself %s', (_name, element, values) => {
+    const variant: SchemaElement = { name: 'v', logical_type: { type: 'VARIANT' } }
+    expect(convertValues(values, context(element, [variant]))).toBe(values)
+  })
+
+  it('reads a STRING leaf of a Variant group as text', () => {
+    const variant: SchemaElement = { name: 'v', logical_type: { type: 'VARIANT' } }
+    const element: SchemaElement = { type: 'BYTE_ARRAY', logical_type: { type: 'STRING' } }
+    expect(convertValues([text('t')], context(element, [variant]))).toEqual(['t'])
+  })
+
+  it('leaves BYTE_ARRAY bytes alone when utf8 is false', () => {
+    const values = [text('b')]
+    expect(convertValues(values, { ...context({ type: 'BYTE_ARRAY' }), utf8: false })).toBe(values)
+  })
+
+  it.each([
+    ['BSON', 'parquet bson not supported'],
+    ['INTERVAL', 'parquet interval not supported'],
+  ] as const)('fails every page of a %s column, even an empty one', (converted, message) => {
+    expect(() => convertValues([], context({ type: 'BYTE_ARRAY', converted_type: converted }))).toThrow(message)
+  })
+
+  it('passes the JSON parser\'s error through', () => {
+    expect(() => convertValues([text('{')], context({ type: 'BYTE_ARRAY', converted_type: 'JSON' }))).toThrow(SyntaxError)
+  })
+})
+
+describe('mapThroughDictionary', () => {
+  const ctx = context({ type: 'BYTE_ARRAY', converted_type: 'UTF8' })
+  it('replaces indices by the dictionary\'s converted entries, and an index beyond it by absent', () => {
+    const dictionary = ['a', 'b', 'c']
+    expect(mapThroughDictionary(new Uint32Array([2, 0, 2, 3]), dictionary, 'RLE_DICTIONARY', ctx)).toEqual(['c', 'a', 'c', undefined])
+    expect(mapThroughDictionary(new Uint32Array([1]), dictionary, 'PLAIN_DICTIONARY', ctx)).toEqual(['b'])
+  })
+  it('converts the values of a page that is not dictionary-encoded', () => {
+    expect(mapThroughDictionary([text('x')], ['a'], 'PLAIN', ctx)).toEqual(['x'])
+  })
+})
