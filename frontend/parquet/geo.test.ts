@@ -1,5 +1,12 @@
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileBytes } from '../../test/bytes.js'
+import { duckdb, queryRows, sqlString } from '../../test/duckdb.js'
+import { displayName, fixturePath, parquetFilesUnder, parquetTestingPath } from '../../test/files.js'
 import { applyGeoMetadata } from './geo.js'
-import type { KeyValue, SchemaElement } from './types.js'
+import { decodeFileMetadata } from './metadata.js'
+import type { FileMetaData, KeyValue, SchemaElement } from './types.js'
 
 const geom = (extra: Partial<SchemaElement> = {}): SchemaElement =>
   ({ name: 'geom', type: 'BYTE_ARRAY', repetition_type: 'OPTIONAL', ...extra })
@@ -96,5 +103,77 @@ describe('applyGeoMetadata', () => {
   it('stops at the end of a schema list shorter than its counts', () => {
     const schema: SchemaElement[] = [{ name: 'root', num_children: 5 }, { name: 'g', num_children: 9 }, geom()]
     expect(() => applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }])).not.toThrow()
+  })
+})
+
+describe('geo marking in decoded files', () => {
+  const decode = (path: string, options?: { geoparquet?: boolean }) => {
+    const bytes = fileBytes(path)
+    return decodeFileMetadata(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer, options)
+  }
+  const typesByName = (metadata: FileMetaData) =>
+    Object.fromEntries(metadata.schema.slice(1).map((element) => [element.name, element.logical_type]))
+
+  it('marks the fixture\'s named WKB columns and leaves the others as written', () => {
+    const metadata = decode(fixturePath('geo-columns.parquet'))
+    expect(typesByName(metadata)).toEqual({
+      id: undefined,
+      geom: { type: 'GEOMETRY', crs: 'EPSG:4326' },
+      geog: { type: 'GEOGRAPHY', crs: 'OGC:CRS84' },
+      planar: { type: 'GEOMETRY' },
+      native: undefined,
+      struct: undefined,
+      inner: undefined,
+      shapes: undefined,
+      list: undefined,
+      element: undefined,
+    })
+    // Statistics were converted by the types as written: text, not geometry.
+    const geomChunk = metadata.row_groups[0].columns[1].meta_data!
+    expect(geomChunk.path_in_schema).toEqual(['geom'])
+    expect(typeof geomChunk.statistics?.max_value).toBe('string')
+  })
+
+  it('marks nothing when the pass is turned off, and nothing in a file without geo metadata', () => {
+    const off = decode(fixturePath('geo-columns.parquet'), { geoparquet: false })
+    expect(off.schema.some((element) => element.logical_type?.type === 'GEOMETRY' || element.logical_type?.type === 'GEOGRAPHY')).toBe(false)
+    const plain = decode(fixturePath('types-plain.parquet'))
+    const written = decode(fixturePath('types-plain.parquet'), { geoparquet: false })
+    expect(plain.schema).toEqual(written.schema)
+  })
+
+  it('marks a UTF8 column without logical type that the geo metadata names', async () => {
+    // DuckDB writes this file but cannot read it back, so it lives in a temporary folder only.
+    const folder = mkdtempSync(join(tmpdir(), 'tabrin-geo-'))
+    try {
+      const path = join(folder, 'string-named.parquet')
+      const geo = { version: '1.1.0', primary_column: 'label', columns: { label: { encoding: 'WKB', geometry_types: [] } } }
+      const connection = await duckdb()
+      await connection.run(`COPY (SELECT 'x' AS label) TO ${sqlString(path)} (FORMAT parquet, KV_METADATA {geo: ${sqlString(JSON.stringify(geo))}})`)
+      const [, label] = decode(path).schema
+      expect(label).toMatchObject({ name: 'label', converted_type: 'UTF8', logical_type: { type: 'GEOMETRY' } })
+    } finally {
+      rmSync(folder, { recursive: true, force: true })
+    }
+  })
+
+  const geospatial = parquetFilesUnder(parquetTestingPath('data', 'geospatial'))
+
+  it.each(geospatial.map((path) => [displayName(path), path]))('decodes %s with the geometry types DuckDB sees', async (_, path) => {
+    const metadata = decode(path)
+    const reference = await queryRows(`SELECT name, logical_type FROM parquet_schema(${sqlString(path)})`)
+    let geometryColumns = 0
+    for (const { name, logical_type: text } of reference) {
+      const match = /^(Geometry|Geography)Type\(crs=(.*?)(?:, algorithm=(\w+|<null>))?\)$/s.exec(String(text))
+      if (!match) continue
+      geometryColumns++
+      const element = metadata.schema.find((candidate) => candidate.name === name)!
+      const [, kind, crs, algorithm] = match
+      const logicalType = element.logical_type as { type: string, crs?: string, algorithm?: string }
+      expect(logicalType.type).toBe(kind.toUpperCase())
+      expect(logicalType.crs).toBe(crs === '<null>' ? undefined : crs)
+      if (algorithm !== undefined) expect(logicalType.algorithm).toBe(algorithm === '<null>' ? undefined : algorithm)
+    }
+    expect(geometryColumns).toBeGreaterThan(0)
   })
 })
