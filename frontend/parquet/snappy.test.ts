@@ -1,0 +1,164 @@
+import { describe, expect, it } from 'vitest'
+import { compressSync } from 'snappy'
+import * as snappyjs from 'snappyjs'
+import { copyForward, inflateSnappy, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
+
+const snappyMessages = new RegExp(
+  '^(invalid snappy length header|missing eof marker|snappy error literal pos \\+ 3 >= inputLength|' +
+  'snappy error literal exceeds input length|snappy error end of input|invalid offset \\d+ pos \\d+ inputLength \\d+|' +
+  'cannot copy from before start of buffer|premature end of input)$',
+)
+
+const inflate = (block: number[], size: number) => Array.from(inflateSnappy(new Uint8Array(block), size))
+
+/** A deterministic pseudo-random byte source (xorshift). */
+function random(seed: number) {
+  let state = seed >>> 0 || 1
+  return () => {
+    state ^= state << 13
+    state ^= state >>> 17
+    state ^= state << 5
+    return state >>> 0
+  }
+}
+
+function sample(kind: string, size: number, seed: number): Uint8Array {
+  const next = random(seed)
+  const bytes = new Uint8Array(size)
+  switch (kind) {
+    case 'random':
+      for (let i = 0; i < size; i++) bytes[i] = next() & 255
+      break
+    case 'text': {
+      const words = ['parquet ', 'column ', 'page ', 'value ', 'row group ', 'snappy ', '42 ', '\n']
+      for (let i = 0; i < size;) for (const c of words[next() % words.length]) if (i < size) bytes[i++] = c.charCodeAt(0)
+      break
+    }
+    case 'runs':
+      for (let i = 0; i < size;) {
+        const value = next() & 255
+        for (let n = next() % 5000; n > 0 && i < size; n--) bytes[i++] = value
+      }
+      break
+    case 'periodic': {
+      const period = 1 + (seed % 13)
+      for (let i = 0; i < size; i++) bytes[i] = (i % period) * 37
+      break
+    }
+    case 'mixed':
+      for (let i = 0; i < size; i++) bytes[i] = (i >> 12) % 3 === 0 ? next() & 255 : (i >> 12) % 3 === 1 ? 7 : i % 251
+      break
+  }
+  return bytes
+}
+
+const compressors: [string, (input: Uint8Array) => Uint8Array][] = [
+  ['snappy', (input) => new Uint8Array(compressSync(Buffer.from(input)))],
+  ['snappyjs', (input) => snappyjs.compress(input)],
+]
+
+describe('inflateSnappyBlock against independent compressors', () => {
+  const kinds = ['random', 'text', 'runs', 'periodic', 'mixed']
+  const sizes = [0, 1, 2, 59, 60, 61, 64, 65, 255, 256, 65_535, 65_537, 100_003, 1 << 20, 3 * (1 << 20) + 17]
+  const cases = compressors.flatMap(([name, compress]) =>
+    kinds.flatMap((kind) => sizes.map((size, i) => [name, kind, size, compress] as const)))
+
+  it.each(cases)('%s, %s input of %d bytes', (_, kind, size, compress) => {
+    const original = sample(kind, size, size + kind.length)
+    const block = compress(original)
+    const output = new Uint8Array(size)
+    inflateSnappyBlock(block, output)
+    expect(Buffer.compare(output, original)).toBe(0)
+  })
+})
+
+describe('inflateSnappyBlock elements', () => {
+  it('ignores the preamble: the output length governs', () => {
+    expect(inflate([50, 0x0c, 1, 2, 3, 4], 4)).toEqual([1, 2, 3, 4])
+  })
+
+  it('repeats bytes just written by an overlapping copy', () => {
+    // literal "a", then a one-byte-offset copy of offset 1 and length 10
+    expect(inflate([11, 0x00, 97, (6 << 2) | 1, 1], 11)).toEqual(new Array(11).fill(97))
+    // literal "ab", then a two-byte-offset copy of offset 2 and length 7
+    expect(inflate([9, 0x04, 97, 98, (6 << 2) | 2, 2, 0], 9)).toEqual([97, 98, 97, 98, 97, 98, 97, 98, 97])
+  })
+
+  it('reads copies with four-byte offsets and literals with extended lengths', () => {
+    const literal = Array.from({ length: 300 }, (_, i) => i & 255)
+    const block = [0, 61 << 2, 43, 1, ...literal, (9 << 2) | 3, 44, 1, 0, 0]
+    expect(inflate(block, 310)).toEqual([...literal, ...literal.slice(0, 10)])
+  })
+
+  it('masks an extended literal length to its length bytes', () => {
+    // one length byte (60), with the following bytes not part of the length
+    expect(inflate([0, 60 << 2, 3, 1, 2, 3, 4], 4)).toEqual([1, 2, 3, 4])
+    expect(snappyLengthMasks).toEqual([0, 255, 65_535, 16_777_215, 4_294_967_295])
+  })
+
+  it.each([
+    ['empty input, nothing expected', [], 0, null],
+    ['empty input, bytes expected', [], 5, 'invalid snappy length header'],
+    ['only a preamble', [0x85, 0x05], 5, 'invalid snappy length header'],
+    ['a tag as the last byte', [1, 0x00], 1, 'missing eof marker'],
+    ['an extended literal with three bytes after its tag', [2, 60 << 2, 1, 97, 98], 2, 'snappy error literal pos + 3 >= inputLength'],
+    ['a literal running past the input', [4, 3 << 2, 97, 98], 4, 'snappy error literal exceeds input length'],
+    ['a two-byte-offset copy cut short', [5, 0, 97, 2, 1], 5, 'snappy error end of input'],
+    ['a four-byte-offset copy cut short', [5, 0, 97, 3, 1, 0, 0], 5, 'snappy error end of input'],
+    ['a copy of offset 0', [4, 1, 0], 4, 'invalid offset 0 pos 3 inputLength 3'],
+    ['a copy from before the start', [5, 0, 97, 1, 2], 5, 'cannot copy from before start of buffer'],
+    ['a block one byte short', [3, 0x08, 1, 2, 3], 4, 'premature end of input'],
+    ['a block one byte long', [3, 0x08, 1, 2, 3], 2, 'premature end of input'],
+  ])('%s', (_, block, size, message) => {
+    if (message === null) expect(inflate(block, size)).toEqual([])
+    else expect(() => inflate(block, size)).toThrow(message)
+  })
+
+  it('stores nothing past the output when a block produces too much', () => {
+    const memory = new Uint8Array(8).fill(0xee)
+    expect(() => inflateSnappyBlock(new Uint8Array([3, 0x08, 1, 2, 3]), memory.subarray(2, 4))).toThrow('premature end of input')
+    expect(Array.from(memory)).toEqual([0xee, 0xee, 1, 2, 0xee, 0xee, 0xee, 0xee])
+  })
+
+  it('fails a size the input cannot fill before allocating it', () => {
+    expect(() => inflate([0, 0x00, 97], 2 ** 31)).toThrow('premature end of input')
+    expect(() => inflate([0x80, 0x80], 2 ** 31)).toThrow('invalid snappy length header')
+    expect(() => inflate([0, 1, 0], 2 ** 31)).toThrow('invalid offset 0 pos 3 inputLength 3')
+  })
+})
+
+describe('copyForward', () => {
+  it('copies in increasing order, so overlaps repeat their pattern', () => {
+    const bytes = new Uint8Array([1, 2, 3, 0, 0, 0, 0, 0])
+    copyForward(bytes, 0, bytes, 3, 5)
+    expect(Array.from(bytes)).toEqual([1, 2, 3, 1, 2, 3, 1, 2])
+  })
+})
+
+describe('inflateSnappyBlock on corrupt blocks', () => {
+  it('fails with its own messages and never writes outside the output', () => {
+    const next = random(99)
+    const blocks = compressors.flatMap(([, compress]) =>
+      ['text', 'runs', 'random', 'periodic'].map((kind, i) => [compress(sample(kind, 3000 + i * 500, i)), 3000 + i * 500] as const))
+    const guard = 16
+    for (let round = 0; round < 3000; round++) {
+      const [original, size] = blocks[round % blocks.length]
+      const block = original.slice()
+      const mode = next() % 4
+      if (mode === 0) for (let n = 1 + (next() % 4); n > 0; n--) block[next() % block.length] = next() & 255
+      const input = mode === 1 ? block.subarray(0, next() % block.length)
+        : mode === 2 ? Uint8Array.from({ length: next() % 64 }, () => next() & 255) : block
+      const expected = mode === 3 ? next() % (2 * size) : size
+      const memory = new Uint8Array(expected + 2 * guard).fill(0xa5)
+      try {
+        inflateSnappyBlock(input, memory.subarray(guard, guard + expected))
+      } catch (error) {
+        expect((error as Error).message).toMatch(snappyMessages)
+      }
+      for (let i = 0; i < guard; i++) {
+        expect(memory[i]).toBe(0xa5)
+        expect(memory[memory.length - 1 - i]).toBe(0xa5)
+      }
+    }
+  })
+})
