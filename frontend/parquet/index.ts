@@ -25,3 +25,13 @@ export type { DecodeMetadataOptions } from './metadata.js'
 export { convertStatValue, decodeFileMetadata, decodeLogicalType, decodeStatistics, decodeTimeUnit } from './metadata.js'
 export type { ReadFooterOptions } from './footer.js'
 export { readFooterMetadata } from './footer.js'
+export type { DecodedValues } from './encodings.js'
+export { bitsNeeded, decodeHybridRuns, fillRepeatedRun, unpackBitRun } from './hybrid.js'
+export { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
+export { byteWidth, decodeSplitStreams } from './splitStreams.js'
+export {
+  copyToAlignedBuffer, decodePlainValues, plainBooleans, plainByteArrays, plainDoubles, plainFixedArrays, plainFloats,
+  plainInt32s, plainInt64s, plainInt96s,
+} from './plain.js'
+export { copyForward, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
+export { inflatePage, type Compressors } from './inflate.js'
