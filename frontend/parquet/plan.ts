@@ -1,4 +1,7 @@
-import type { ColumnMetaData, FileMetaData, RowGroup } from './types.js'
+import type { Compressors } from './inflate.js'
+import type { ValueParsers } from './parsers.js'
+import type { SchemaNode } from './schema.js'
+import type { ColumnMetaData, CompressionCodec, FileMetaData, PhysicalType, RowGroup, SchemaElement } from './types.js'
 
 /** A byte range of the file, end exclusive. */
 export interface FetchRange {
@@ -29,6 +32,20 @@ export interface ReadPlan {
   columns?: string[]
   fetches: FetchRange[]
   groups: RowGroupPlan[]
+}
+
+/** What the page reader and value conversion read of one column chunk. */
+export interface ColumnReadContext {
+  pathInSchema: string[]
+  type: PhysicalType | undefined
+  /** The leaf's schema element: the last node of `schemaPath`. */
+  element: SchemaElement
+  schemaPath: SchemaNode[]
+  codec: CompressionCodec | undefined
+  parsers: ValueParsers
+  compressors?: Compressors
+  /** BYTE_ARRAY without annotation read as text; absent means true. */
+  utf8?: boolean
 }
 
 export interface PlanOptions {

@@ -1,0 +1,207 @@
+import { describe, expect, it, vi } from 'vitest'
+import snappyjs from 'snappyjs'
+import {
+  concat, dataPageV1, dataPageV2, dictionaryPage, encodings, hybridRuns, lengthPrefixed, pageTypes, plainInt32,
+  thriftStruct,
+} from '../../test/pageBytes.js'
+import type { ValueList } from './assemble.js'
+import { cursorOver } from './cursor.js'
+import { decodeDataPageV1, decodePageHeader, readChunkPages } from './pages.js'
+import { builtInParsers } from './parsers.js'
+import type { ColumnReadContext, RowGroupPlan } from './plan.js'
+import { schemaPathOf } from './schema.js'
+import type { CompressionCodec, SchemaElement } from './types.js'
+
+function context(leaf: SchemaElement, parents: SchemaElement[] = [], codec: CompressionCodec = 'UNCOMPRESSED'): ColumnReadContext {
+  const schema: SchemaElement[] = [{ name: 'schema', num_children: 1 }, ...parents, leaf]
+  const names = [...parents, leaf].map((e) => e.name!)
+  return {
+    pathInSchema: names, type: leaf.type, element: leaf, schemaPath: schemaPathOf(schema, names), codec, parsers: builtInParsers,
+  }
+}
+
+const required = context({ name: 'a', type: 'INT32', repetition_type: 'REQUIRED' })
+const optional = context({ name: 'a', type: 'INT32', repetition_type: 'OPTIONAL' })
+const repeated = context({ name: 'r', type: 'INT32', repetition_type: 'REPEATED' })
+const text = context({ name: 's', type: 'BYTE_ARRAY', converted_type: 'UTF8', repetition_type: 'REQUIRED' })
+
+function plan(selectStart: number, selectEnd: number): RowGroupPlan {
+  return { chunks: [], rowGroup: { columns: [] }, groupStart: 0, groupRows: selectEnd, selectStart, selectEnd }
+}
+
+const range = (start: number, count: number) => Array.from({ length: count }, (_, i) => start + i)
+const flat = (lists: ValueList[]) => lists.flatMap((list) => Array.from(list))
+
+/** Five REQUIRED pages of 100 rows each: row i holds i. */
+const requiredChunk = concat(...range(0, 5).map((p) => dataPageV1(plainInt32(range(p * 100, 100)), 100)))
+const indexPage = thriftStruct({ 1: pageTypes.INDEX_PAGE, 2: 0, 3: 0 })
+
+function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number) {
+  return readChunkPages(cursorOver(chunk), plan(selectStart, selectEnd), ctx)
+}
+
+describe('readChunkPages', () => {
+  it.each([
+    ['skips the pages wholly before the selection', 250, 500, 200, 3],
+    ['decodes a page that ends exactly where the selection starts', 100, 500, 0, 5],
+    ['stops at the first page boundary at or after the selection end', 0, 150, 0, 2],
+  ])('%s', (_name, start, end, skipped, pages) => {
+    // Anything after the pages the selection needs must stay unread.
+    const chunk = end < 500 ? concat(requiredChunk.subarray(0, requiredChunk.length * 2 / 5), indexPage, indexPage) : requiredChunk
+    const result = read(chunk, required, start, end)
+    expect(result.skipped).toBe(skipped)
+    expect(result.data).toHaveLength(pages)
+    expect(flat(result.data)[0]).toBe(skipped)
+    expect(flat(result.data)).toEqual(range(skipped, pages * 100))
+  })
+
+  it('skips DATA_PAGE_V2 pages by their row count without decompressing them', () => {
+    const garbage = new Uint8Array([0xff, 0xff, 0xff])
+    const page = (p: number, stored?: Uint8Array) => dataPageV2({
+      numValues: 100, numRows: 100, values: plainInt32(range(p * 100, 100)), storedValues: stored,
+    })
+    const values = (p: number) => snappyjs.compress(plainInt32(range(p * 100, 100)))
+    const chunk = concat(page(0, garbage), page(1, garbage), page(2, values(2)), page(3, values(3)))
+    const result = read(chunk, { ...required, codec: 'SNAPPY' }, 250, 400)
+    expect(result.skipped).toBe(200)
+    expect(flat(result.data)).toEqual(range(200, 200))
+  })
+
+  it('reads every page of a repeated column, whatever the selection', () => {
+    const page = (p: number) => dataPageV1(concat(
+      lengthPrefixed(hybridRuns(range(0, 100).map(() => 0), 1)),
+      lengthPrefixed(hybridRuns(range(0, 100).map(() => 1), 1)),
+      plainInt32(range(p * 100, 100)),
+    ), 100)
+    const result = read(concat(page(0), page(1), page(2), page(3)), repeated, 250, 300)
+    expect(result.skipped).toBe(0)
+    expect(result.data).toHaveLength(1)
+    expect(result.data[0]).toHaveLength(400)
+    expect(result.data[0][399]).toEqual([399])
+  })
+
+  it('extends one list over the pages of an OPTIONAL column', () => {
+    const page = (defs: number[], values: number[]) =>
+      dataPageV1(concat(lengthPrefixed(hybridRuns(defs, 1)), plainInt32(values)), defs.length)
+    const result = read(concat(page([1, 0], [7]), page([1, 1], [8, 9]), page([0, 0, 1], [10])), optional, 0, 7)
+    expect(result.data).toEqual([[7, null, 8, 9, null, null, 10]])
+  })
+
+  it('reads the dictionary once and maps every dictionary page through it', () => {
+    const words = ['x', 'yy', 'zzz']
+    const encoder = new TextEncoder()
+    const dictionary = concat(...words.map((w) => lengthPrefixed(encoder.encode(w))))
+    const indices = (values: number[]) => dataPageV1(concat(new Uint8Array([2]), hybridRuns(values, 2)), values.length, encodings.RLE_DICTIONARY)
+    const stringFromBytes = vi.fn(builtInParsers.stringFromBytes)
+    const ctx = { ...text, parsers: { ...builtInParsers, stringFromBytes } }
+    const result = read(concat(dictionaryPage(dictionary, 3), indices([2, 0]), indices([1]), indices([2, 2])), ctx, 0, 5)
+    expect(flat(result.data)).toEqual(['zzz', 'x', 'yy', 'zzz', 'zzz'])
+    expect(stringFromBytes).toHaveBeenCalledTimes(3)
+  })
+
+  it('ignores one stray byte after the last page and a wrong crc', () => {
+    const page = dataPageV1(plainInt32([1, 2]), 2, encodings.PLAIN, { 4: 12345 })
+    expect(flat(read(concat(page, new Uint8Array([0])), required, 0, 2).data)).toEqual([1, 2])
+  })
+
+  it('reads a values section stored as is when is_compressed is false, and decompresses it otherwise', () => {
+    const values = plainInt32([4, 5])
+    const asStored = dataPageV2({ numValues: 2, numRows: 2, values, isCompressed: false })
+    const compressed = dataPageV2({ numValues: 2, numRows: 2, values, storedValues: snappyjs.compress(values) })
+    const ctx = { ...required, codec: 'SNAPPY' as const }
+    expect(flat(read(concat(asStored, compressed), ctx, 0, 4).data)).toEqual([4, 5, 4, 5])
+  })
+
+  it('decompresses a DATA_PAGE_V2 values section after the levels, to the size left for it', () => {
+    const ctx = context({ name: 'e', type: 'INT32', repetition_type: 'OPTIONAL' }, [
+      { name: 'l', repetition_type: 'OPTIONAL', num_children: 1, converted_type: 'LIST' },
+      { name: 'list', repetition_type: 'REPEATED', num_children: 1 },
+    ])
+    const rep = new Uint8Array([2, 0, 0]) // one RLE run of a single 0, padded to 3 bytes
+    const def = new Uint8Array([2, 3, 0, 0, 0])
+    const seen: [number, number][] = []
+    const compressors = {
+      SNAPPY: (input: Uint8Array, size: number) => {
+        seen.push([input.byteOffset, size])
+        return concat(plainInt32([42]), new Uint8Array(size - 4))
+      },
+    }
+    const header = thriftStruct({
+      1: pageTypes.DATA_PAGE_V2, 2: 100, 3: 20,
+      8: { 1: 1, 2: 0, 3: 1, 4: encodings.PLAIN, 5: 5, 6: 3 },
+    })
+    const chunk = concat(header, rep, def, new Uint8Array(12))
+    const result = read(chunk, { ...ctx, codec: 'SNAPPY', compressors }, 0, 1)
+    expect(seen).toEqual([[header.length + 8, 92]])
+    expect(result.data).toEqual([[[[42]]]])
+  })
+
+  it.each<[string, Uint8Array, ColumnReadContext, string | RegExp]>([
+    ['a DATA_PAGE without its header', thriftStruct({ 1: pageTypes.DATA_PAGE, 2: 0, 3: 0 }), required,
+      'parquet data page header is undefined'],
+    ['a DATA_PAGE_V2 without its header', thriftStruct({ 1: pageTypes.DATA_PAGE_V2, 2: 0, 3: 0 }), required,
+      'parquet data page header v2 is undefined'],
+    ['a dictionary page without its header', thriftStruct({ 1: pageTypes.DICTIONARY_PAGE, 2: 0, 3: 0 }), required,
+      'parquet dictionary page header is undefined'],
+    ['an INDEX_PAGE', indexPage, required, 'parquet unsupported page type: INDEX_PAGE'],
+    ['a page type without a name', thriftStruct({ 1: 9, 2: 0, 3: 0 }), required, 'parquet unsupported page type: undefined'],
+    ['a DATA_PAGE encoded DELTA_BYTE_ARRAY', dataPageV1(new Uint8Array(8), 1, encodings.DELTA_BYTE_ARRAY), text,
+      'parquet unsupported encoding: DELTA_BYTE_ARRAY'],
+    ['a DATA_PAGE encoded BIT_PACKED', dataPageV1(new Uint8Array(8), 1, encodings.BIT_PACKED), required,
+      'parquet unsupported encoding: BIT_PACKED'],
+    ['a page reaching past its chunk', dataPageV1(plainInt32([1, 2]), 2).subarray(0, -4), required, /past the end/],
+    ['a ZSTD chunk', dataPageV1(plainInt32([1]), 1), { ...required, codec: 'ZSTD' }, 'parquet unsupported compression codec: ZSTD'],
+    ['a SNAPPY page claiming a huge size', concat(thriftStruct({
+      1: pageTypes.DATA_PAGE, 2: 2_000_000_000, 3: 2, 5: { 1: 1, 2: encodings.PLAIN },
+    }), new Uint8Array([0, 0])), { ...required, codec: 'SNAPPY' }, /out of range/],
+    ['a page claiming a huge entry count', dataPageV1(new Uint8Array(4), 2 ** 30), optional, /out of range/],
+  ])('fails on %s', (_name, chunk, ctx, message) => {
+    expect(() => read(chunk, ctx, 0, 10)).toThrow(message)
+  })
+
+  it('decodes DELTA_BYTE_ARRAY in a DATA_PAGE_V2', () => {
+    // Prefix lengths 0, 1 and suffix lengths 2, 1 as DELTA_BINARY_PACKED, then the suffixes "ab" and "c".
+    const deltas = (first: number, second: number) => {
+      const zigzag = (v: number) => (v << 1) ^ (v >> 31)
+      return new Uint8Array([128, 1, 4, 2, zigzag(first), zigzag(second - first), 0, 0, 0, 0])
+    }
+    const values = concat(deltas(0, 1), deltas(2, 1), new TextEncoder().encode('abc'))
+    const page = dataPageV2({ numValues: 2, numRows: 2, encoding: encodings.DELTA_BYTE_ARRAY, values })
+    expect(flat(read(page, text, 0, 2).data)).toEqual(['ab', 'ac'])
+  })
+})
+
+describe('decodeDataPageV1', () => {
+  it('empties the definition levels when no entry is below the maximum', () => {
+    const body = concat(lengthPrefixed(hybridRuns([1, 1, 1], 1)), plainInt32([1, 2, 3]))
+    const page = decodeDataPageV1(body, { num_values: 3, encoding: 'PLAIN' }, optional)
+    expect(page.definitionLevels).toHaveLength(0)
+    expect(Array.from(page.dataPage as Int32Array)).toEqual([1, 2, 3])
+  })
+
+  it('reads RLE booleans with a length prefix', () => {
+    const ctx = context({ name: 'b', type: 'BOOLEAN', repetition_type: 'REQUIRED' })
+    const body = lengthPrefixed(hybridRuns([1, 0, 1], 1))
+    expect(decodeDataPageV1(body, { num_values: 3, encoding: 'RLE' }, ctx).dataPage).toEqual([true, false, true])
+  })
+
+  it('gives all-zero indices for a bit width of 0 without reading further', () => {
+    const page = decodeDataPageV1(new Uint8Array([0]), { num_values: 3, encoding: 'RLE_DICTIONARY' }, required)
+    expect(Array.from(page.dataPage as Uint32Array)).toEqual([0, 0, 0])
+  })
+})
+
+describe('decodePageHeader', () => {
+  it('names the page type and encodings, and takes an absent is_compressed as true', () => {
+    const bytes = thriftStruct({ 1: pageTypes.DATA_PAGE_V2, 2: 10, 3: 8, 8: { 1: 3, 2: 1, 3: 3, 4: encodings.RLE_DICTIONARY, 5: 2, 6: 0 } })
+    const cursor = cursorOver(bytes)
+    expect(decodePageHeader(cursor)).toEqual({
+      type: 'DATA_PAGE_V2', uncompressed_page_size: 10, compressed_page_size: 8,
+      data_page_header_v2: {
+        num_values: 3, num_nulls: 1, num_rows: 3, encoding: 'RLE_DICTIONARY',
+        definition_levels_byte_length: 2, repetition_levels_byte_length: 0, is_compressed: true,
+      },
+    })
+    expect(cursor.offset).toBe(bytes.length)
+  })
+})

@@ -1,0 +1,436 @@
+import { assembleLevels, type ValueList } from './assemble.js'
+import type { ColumnValue } from './columnValue.js'
+import { convertValues, type ConvertedValues, mapThroughDictionary } from './convert.js'
+import { type ByteCursor, cursorOver } from './cursor.js'
+import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
+import type { DecodedValues } from './encodings.js'
+import { bitsNeeded, decodeHybridRuns } from './hybrid.js'
+import { inflatePage } from './inflate.js'
+import { encodingNames, nameOf, pageTypeNames } from './names.js'
+import type { ColumnReadContext, RowGroupPlan } from './plan.js'
+import { decodePlainValues } from './plain.js'
+import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
+import { decodeSplitStreams } from './splitStreams.js'
+import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
+import type { Encoding, PageType } from './types.js'
+
+export interface PageStatistics {
+  max?: ThriftValue
+  min?: ThriftValue
+  null_count?: ThriftValue
+  distinct_count?: ThriftValue
+  max_value?: ThriftValue
+  min_value?: ThriftValue
+}
+
+export interface DataPageHeader {
+  num_values?: number
+  encoding?: Encoding
+  definition_level_encoding?: Encoding
+  repetition_level_encoding?: Encoding
+  statistics?: PageStatistics
+}
+
+export interface DictionaryPageHeader {
+  num_values?: number
+  encoding?: Encoding
+  is_sorted?: boolean
+}
+
+export interface DataPageHeaderV2 {
+  num_values?: number
+  num_nulls?: number
+  num_rows?: number
+  encoding?: Encoding
+  definition_levels_byte_length?: number
+  repetition_levels_byte_length?: number
+  is_compressed: boolean
+  statistics?: ThriftRecord
+}
+
+export interface PageHeader {
+  type?: PageType
+  uncompressed_page_size?: number
+  compressed_page_size?: number
+  crc?: number
+  data_page_header?: DataPageHeader
+  index_page_header?: ThriftRecord
+  dictionary_page_header?: DictionaryPageHeader
+  data_page_header_v2?: DataPageHeaderV2
+}
+
+/** One data page's levels and values; an empty level list means every entry is at the maximum. */
+export interface DecodedPage {
+  definitionLevels: ArrayLike<number>
+  repetitionLevels: ArrayLike<number>
+  dataPage: DecodedValues
+}
+
+/** A chunk's value lists in page order, and the rows passed over before the first of them. */
+export interface ChunkPages {
+  data: ValueList[]
+  skipped: number
+}
+
+export interface PageResult {
+  skipped: number
+  data?: ValueList
+}
+
+// A page entry count beyond this is a corrupt header, not data: refused before anything is allocated.
+const maxPageEntries = 1 << 28
+// Snappy turns 3 stored bytes into at most 64; a page claiming more than this is corrupt.
+const maxSnappyExpansion = 32
+const snappySlack = 64
+
+const noLevels = new Uint32Array(0)
+
+function asNumber(value: ThriftValue | undefined): number | undefined {
+  return typeof value === 'number' ? value : undefined
+}
+
+function asRecord(value: ThriftValue | undefined): ThriftRecord | undefined {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Uint8Array)
+    ? value as ThriftRecord
+    : undefined
+}
+
+function put<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
+  if (value !== undefined) target[key] = value
+}
+
+/** One page header from the chunk cursor, which ends after it. Nothing is validated here. */
+export function decodePageHeader(cursor: ByteCursor): PageHeader {
+  const record = readThriftStruct(cursor)
+  const header: PageHeader = {}
+  put(header, 'type', nameOf(pageTypeNames, record.field_1))
+  put(header, 'uncompressed_page_size', asNumber(record.field_2))
+  put(header, 'compressed_page_size', asNumber(record.field_3))
+  put(header, 'crc', asNumber(record.field_4))
+  const v1 = asRecord(record.field_5)
+  if (v1) {
+    const page: DataPageHeader = {}
+    put(page, 'num_values', asNumber(v1.field_1))
+    put(page, 'encoding', nameOf(encodingNames, v1.field_2))
+    put(page, 'definition_level_encoding', nameOf(encodingNames, v1.field_3))
+    put(page, 'repetition_level_encoding', nameOf(encodingNames, v1.field_4))
+    const stats = asRecord(v1.field_5)
+    if (stats) {
+      const statistics: PageStatistics = {}
+      put(statistics, 'max', stats.field_1)
+      put(statistics, 'min', stats.field_2)
+      put(statistics, 'null_count', stats.field_3)
+      put(statistics, 'distinct_count', stats.field_4)
+      put(statistics, 'max_value', stats.field_5)
+      put(statistics, 'min_value', stats.field_6)
+      page.statistics = statistics
+    }
+    header.data_page_header = page
+  }
+  put(header, 'index_page_header', asRecord(record.field_6))
+  const dictionary = asRecord(record.field_7)
+  if (dictionary) {
+    const page: DictionaryPageHeader = {}
+    put(page, 'num_values', asNumber(dictionary.field_1))
+    put(page, 'encoding', nameOf(encodingNames, dictionary.field_2))
+    if (typeof dictionary.field_3 === 'boolean') page.is_sorted = dictionary.field_3
+    header.dictionary_page_header = page
+  }
+  const v2 = asRecord(record.field_8)
+  if (v2) {
+    const page: DataPageHeaderV2 = { is_compressed: v2.field_7 !== false }
+    put(page, 'num_values', asNumber(v2.field_1))
+    put(page, 'num_nulls', asNumber(v2.field_2))
+    put(page, 'num_rows', asNumber(v2.field_3))
+    put(page, 'encoding', nameOf(encodingNames, v2.field_4))
+    put(page, 'definition_levels_byte_length', asNumber(v2.field_5))
+    put(page, 'repetition_levels_byte_length', asNumber(v2.field_6))
+    put(page, 'statistics', asRecord(v2.field_8))
+    header.data_page_header_v2 = page
+  }
+  return header
+}
+
+/**
+ * Reads one column chunk page by page into its value lists. A simple column passes over the
+ * pages wholly before `selectStart` undecoded and stops at the first page boundary at or after
+ * `selectEnd`; any other column is read to the end of its chunk.
+ */
+export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, context: ColumnReadContext): ChunkPages {
+  const simple = isSimpleColumn(context.schemaPath)
+  const { selectStart, selectEnd } = groupPlan
+  const end = cursor.view.byteLength
+  const kept: ValueList[] = []
+  let dictionary: ArrayLike<ColumnValue> | undefined
+  let previous: ValueList | undefined
+  let rowsCounted = 0
+  let rowsSkipped = 0
+  while (cursor.offset < end - 1 && (!simple || rowsCounted < selectEnd)) {
+    const header = decodePageHeader(cursor)
+    if (header.type === 'DICTIONARY_PAGE') {
+      const page = readOnePage(cursor, header, context, undefined, undefined, 0)
+      dictionary = convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>
+      continue
+    }
+    const before = previous ? previous.length : 0
+    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted)
+    if (page.skipped > 0) {
+      rowsCounted += page.skipped
+      if (kept.length === 0) rowsSkipped += page.skipped
+    } else if (page.data !== undefined && page.data === previous) {
+      rowsCounted += page.data.length - before
+    } else if (page.data !== undefined && page.data.length > 0) {
+      kept.push(page.data)
+      rowsCounted += page.data.length
+      previous = page.data
+    }
+  }
+  return { data: kept, skipped: rowsSkipped }
+}
+
+/** The stored bytes of the page after the header: a window into the chunk, and the cursor moves past it. */
+function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
+  const size = header.compressed_page_size
+  const { view, offset } = cursor
+  if (size === undefined || !Number.isInteger(size) || size < 0 || offset + size > view.byteLength) {
+    throw new Error(`parquet page of ${size} bytes at offset ${offset} reaches past the end of its column chunk`)
+  }
+  cursor.offset = offset + size
+  return new Uint8Array(view.buffer, view.byteOffset + offset, size)
+}
+
+/** A page's (or values section's) bytes after decompression, refusing sizes no stored page can hold. */
+function inflate(stored: Uint8Array, size: number | undefined, context: ColumnReadContext): Uint8Array {
+  const expected = size ?? NaN
+  if (context.codec === 'SNAPPY' && !context.compressors?.SNAPPY
+    && expected > stored.length * maxSnappyExpansion + snappySlack) {
+    throw new Error(`parquet page size ${expected} out of range for ${stored.length} stored bytes`)
+  }
+  return inflatePage(stored, expected, context.codec, context.compressors)
+}
+
+function requireEntries(count: number | undefined): number {
+  if (count === undefined || !Number.isInteger(count) || count < 0 || count > maxPageEntries) {
+    throw new Error(`parquet page value count ${count} out of range`)
+  }
+  return count
+}
+
+/**
+ * One page after its header: a dictionary page's entries, a data page's assembled output (the
+ * previous output extended, or a new list), or, for a simple column's page that lies wholly
+ * before the selection, only its row count as `skipped`.
+ */
+export function readOnePage(
+  cursor: ByteCursor,
+  header: PageHeader,
+  context: ColumnReadContext,
+  dictionary: ArrayLike<ColumnValue> | undefined,
+  previous: ValueList | undefined,
+  rowsToSkip: number,
+): PageResult {
+  const stored = takePageBytes(cursor, header)
+  const { type } = header
+  if (type === 'DATA_PAGE' || type === 'DATA_PAGE_V2') {
+    let page: DecodedPage
+    let encoding: Encoding | undefined
+    if (type === 'DATA_PAGE') {
+      const dataHeader = header.data_page_header
+      if (!dataHeader) throw new Error('parquet data page header is undefined')
+      if (isSimpleColumn(context.schemaPath) && rowsToSkip > (dataHeader.num_values ?? 0)) {
+        return { skipped: requireEntries(dataHeader.num_values) }
+      }
+      page = decodeDataPageV1(inflate(stored, header.uncompressed_page_size, context), dataHeader, context)
+      encoding = dataHeader.encoding
+    } else {
+      const dataHeader = header.data_page_header_v2
+      if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
+      if (isSimpleColumn(context.schemaPath) && rowsToSkip > (dataHeader.num_rows ?? 0)) {
+        return { skipped: requireEntries(dataHeader.num_rows) }
+      }
+      page = decodeDataPageV2(stored, header, context)
+      encoding = dataHeader.encoding
+    }
+    const values = mapThroughDictionary(page.dataPage, dictionary, encoding, context)
+    const output: ColumnValue[] = Array.isArray(previous) ? previous : []
+    return {
+      skipped: 0,
+      data: assembleLevels(output, page.definitionLevels, page.repetitionLevels, values, context.schemaPath),
+    }
+  }
+  if (type === 'DICTIONARY_PAGE') {
+    const dictionaryHeader = header.dictionary_page_header
+    if (!dictionaryHeader) throw new Error('parquet dictionary page header is undefined')
+    const bytes = inflate(stored, header.uncompressed_page_size, context)
+    const count = requireEntries(dictionaryHeader.num_values)
+    return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
+  }
+  throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/** Levels by the hybrid with a 4-byte length prefix; none when the column's maximum is 0. */
+function prefixedLevels(cursor: ByteCursor, maxLevel: number, count: number): Uint32Array {
+  if (maxLevel === 0) return noLevels
+  const levels = new Uint32Array(count)
+  decodeHybridRuns(cursor, bitsNeeded(maxLevel), levels)
+  return levels
+}
+
+export function readRepLevelsV1(cursor: ByteCursor, header: DataPageHeader, schemaPath: SchemaNode[]): Uint32Array {
+  return prefixedLevels(cursor, maxRepLevel(schemaPath), requireEntries(header.num_values))
+}
+
+/** The definition levels, emptied when none is below the maximum, and the number of nulls. */
+export function readDefLevelsV1(
+  cursor: ByteCursor, header: DataPageHeader, schemaPath: SchemaNode[],
+): { definitionLevels: Uint32Array, numNulls: number } {
+  const maxDef = maxDefLevel(schemaPath)
+  const levels = prefixedLevels(cursor, maxDef, requireEntries(header.num_values))
+  let numNulls = 0
+  for (let i = 0; i < levels.length; i++) if (levels[i] !== maxDef) numNulls++
+  return { definitionLevels: numNulls === 0 ? noLevels : levels, numNulls }
+}
+
+export function readRepLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, schemaPath: SchemaNode[]): Uint32Array {
+  const maxRep = maxRepLevel(schemaPath)
+  const length = header.repetition_levels_byte_length ?? 0
+  let levels = noLevels
+  if (maxRep > 0) {
+    levels = new Uint32Array(requireEntries(header.num_values))
+    decodeHybridRuns(cursor, bitsNeeded(maxRep), levels, length)
+  }
+  cursor.offset = length
+  return levels
+}
+
+export function readDefLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, schemaPath: SchemaNode[]): Uint32Array {
+  const maxDef = maxDefLevel(schemaPath)
+  if (maxDef === 0) return noLevels
+  const levels = new Uint32Array(requireEntries(header.num_values))
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, header.definition_levels_byte_length ?? 0)
+  return levels
+}
+
+/** Levels and values of a DATA_PAGE, from its decompressed bytes. */
+export function decodeDataPageV1(bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext): DecodedPage {
+  const cursor = cursorOver(bytes)
+  const repetitionLevels = readRepLevelsV1(cursor, header, context.schemaPath)
+  const { definitionLevels, numNulls } = readDefLevelsV1(cursor, header, context.schemaPath)
+  const count = requireEntries(header.num_values) - numNulls
+  const { encoding } = header
+  const typeLength = context.element.type_length
+  let dataPage: DecodedValues
+  switch (encoding) {
+    case 'PLAIN':
+      dataPage = decodePlainValues(cursor, context.type, count, typeLength)
+      break
+    case 'RLE':
+    case 'PLAIN_DICTIONARY':
+    case 'RLE_DICTIONARY':
+      if (context.type === 'BOOLEAN') dataPage = rleBooleans(cursor, count)
+      else dataPage = dictionaryIndices(cursor, count, bytes.length - cursor.offset - 1, true)
+      break
+    case 'BYTE_STREAM_SPLIT':
+      dataPage = decodeSplitStreams(cursor, count, context.type, typeLength)
+      break
+    case 'DELTA_BINARY_PACKED':
+      dataPage = deltaIntegers(cursor, count, context.type)
+      break
+    case 'DELTA_LENGTH_BYTE_ARRAY': {
+      const output: Uint8Array[] = new Array(count)
+      decodeDeltaLengthBytes(cursor, count, output)
+      dataPage = output
+      break
+    }
+    default:
+      throw new Error(`parquet unsupported encoding: ${encoding}`)
+  }
+  return { definitionLevels, repetitionLevels, dataPage }
+}
+
+/** Levels and values of a DATA_PAGE_V2, from its stored bytes: only the values section is compressed. */
+export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context: ColumnReadContext): DecodedPage {
+  const dataHeader = header.data_page_header_v2
+  if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
+  const repLength = dataHeader.repetition_levels_byte_length ?? 0
+  const defLength = dataHeader.definition_levels_byte_length ?? 0
+  if (!Number.isInteger(repLength) || !Number.isInteger(defLength) || repLength < 0 || defLength < 0
+    || repLength + defLength > stored.length) {
+    throw new Error(`parquet page level lengths ${repLength} and ${defLength} out of range`)
+  }
+  const cursor = cursorOver(stored)
+  const repetitionLevels = readRepLevelsV2(cursor, dataHeader, context.schemaPath)
+  const definitionLevels = readDefLevelsV2(cursor, dataHeader, context.schemaPath)
+  if (cursor.offset > stored.length) throw new Error('parquet page levels reach past the end of the page')
+
+  const section = stored.subarray(cursor.offset)
+  const sectionSize = (header.uncompressed_page_size ?? NaN) - defLength - repLength
+  const values = dataHeader.is_compressed ? inflate(section, sectionSize, context) : section
+  const count = requireEntries(dataHeader.num_values) - (dataHeader.num_nulls ?? 0)
+  if (count < 0) throw new Error(`parquet page null count ${dataHeader.num_nulls} out of range`)
+  const valueCursor = cursorOver(values)
+  const typeLength = context.element.type_length
+  const { encoding } = dataHeader
+  let dataPage: DecodedValues
+  switch (encoding) {
+    case 'PLAIN':
+      dataPage = decodePlainValues(valueCursor, context.type, count, typeLength)
+      break
+    case 'RLE':
+      dataPage = rleBooleans(valueCursor, count)
+      break
+    case 'PLAIN_DICTIONARY':
+    case 'RLE_DICTIONARY':
+      dataPage = dictionaryIndices(valueCursor, count, sectionSize - 1, false)
+      break
+    case 'DELTA_BINARY_PACKED':
+      dataPage = deltaIntegers(valueCursor, count, context.type)
+      break
+    case 'DELTA_LENGTH_BYTE_ARRAY': {
+      const output: Uint8Array[] = new Array(count)
+      decodeDeltaLengthBytes(valueCursor, count, output)
+      dataPage = output
+      break
+    }
+    case 'DELTA_BYTE_ARRAY': {
+      const output: Uint8Array[] = new Array(count)
+      decodeDeltaPrefixBytes(valueCursor, count, output)
+      dataPage = output
+      break
+    }
+    case 'BYTE_STREAM_SPLIT':
+      dataPage = decodeSplitStreams(valueCursor, count, context.type, typeLength)
+      break
+    default:
+      throw new Error(`parquet unsupported encoding: ${encoding}`)
+  }
+  return { definitionLevels, repetitionLevels, dataPage }
+}
+
+/** RLE booleans: the hybrid with bit width 1 and a length prefix, each non-zero entry true. */
+function rleBooleans(cursor: ByteCursor, count: number): boolean[] {
+  const bits = new Uint32Array(count)
+  decodeHybridRuns(cursor, 1, bits)
+  const output: boolean[] = new Array(count)
+  for (let i = 0; i < count; i++) output[i] = bits[i] !== 0
+  return output
+}
+
+/** Dictionary indices after their bit-width byte; in a DATA_PAGE a width of 0 reads no further byte. */
+function dictionaryIndices(cursor: ByteCursor, count: number, byteLength: number, zeroWidthShortcut: boolean): Uint32Array {
+  if (cursor.offset >= cursor.view.byteLength) {
+    if (count === 0) return new Uint32Array(0)
+    throw new Error('parquet dictionary indices missing their bit width')
+  }
+  const width = cursor.view.getUint8(cursor.offset++)
+  const indices = new Uint32Array(count)
+  if (width === 0 && zeroWidthShortcut) return indices
+  decodeHybridRuns(cursor, width, indices, byteLength)
+  return indices
+}
+
+function deltaIntegers(cursor: ByteCursor, count: number, type: string | undefined): Int32Array | BigInt64Array {
+  const output = type === 'INT32' ? new Int32Array(count) : new BigInt64Array(count)
+  decodeDeltaIntegers(cursor, count, output)
+  return output
+}
