@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bridge/access.hpp"
+#include "platform/bridge/call.hpp"
+#include "platform/services/service.hpp"
+
+namespace tabrin::platform {
+
+// The program's handler for names that are not service commands: true when it took the call.
+using CommandHandler = std::function<bool(Call&)>;
+
+inline constexpr std::string_view service_prefix = "plugin:";
+
+// Routes each call: key, access check, arguments and command, or "not found".
+class Bridge {
+ public:
+  Bridge(std::string key, const AccessChecker& access, std::vector<Service*> services, CommandHandler handler);
+
+  void dispatch(std::string_view presented_key, Call call);
+
+ private:
+  bool key_matches(std::string_view presented) const;
+  void dispatch_service(Call& call);
+
+  std::string key_;
+  const AccessChecker& access_;
+  std::mutex access_lock_;
+  std::vector<Service*> services_;
+  CommandHandler handler_;
+};
+
+// A fresh random key for one launch, as hex text.
+std::string make_bridge_key();
+
+}  // namespace tabrin::platform

@@ -1,0 +1,88 @@
+#include "platform/app/run.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/bridge/bridge_js.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/scheme.hpp"
+#include "platform/gtk/window.hpp"
+#include "platform/runtime/tasks.hpp"
+#include "platform/services/fs.hpp"
+
+#ifdef TABRIN_AUTOMATION
+#include "platform/gtk/automation.hpp"
+#endif
+
+namespace tabrin::platform {
+namespace {
+
+constexpr unsigned max_workers = 8;
+
+std::string replace_all(std::string text, std::string_view token, std::string_view value) {
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+    text.replace(at, token.size(), value);
+  }
+  return text;
+}
+
+std::string bridge_script(std::string_view key) {
+  std::string script(bridge_js);
+  script = replace_all(std::move(script), "@BRIDGE_KEY@", key);
+  script = replace_all(std::move(script), "@BRIDGE_ENDPOINT@", std::string(gtk::app_origin) + std::string(gtk::bridge_path));
+  return replace_all(std::move(script), "@KEY_HEADER@", gtk::bridge_key_header);
+}
+
+void add_start_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+std::optional<std::string> run(AppBuilder builder, ShellContext context) {
+  if (!context.assets || !context.access) return "the application context has no assets or no access check";
+  if (!gtk_init_check(nullptr, nullptr)) return "GTK could not be initialised (is a display available?)";
+
+  gtk::GlibMainThread main_thread;
+  TaskRuntime tasks(std::clamp(std::thread::hardware_concurrency(), 2u, max_workers));
+  auto resources = std::make_shared<ResourceTable>();
+  ResourcesService core_resources;
+  std::vector<Service*> services{&core_resources};
+  for (const auto& service : builder.services()) services.push_back(service.get());
+
+  const std::string key = make_bridge_key();
+  Bridge bridge(key, *context.access, services, builder.command_handler());
+
+  const auto web_context = gtk::adopt_ref(webkit_web_context_new());
+  gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label);
+  server.register_on(web_context.get());
+
+  const auto scripts = gtk::adopt_ref(webkit_user_content_manager_new());
+  add_start_script(scripts.get(), bridge_script(key));
+  for (Service* service : services) {
+    const std::string init = service->init_script();
+    if (!init.empty()) add_start_script(scripts.get(), init);
+  }
+
+#ifdef TABRIN_AUTOMATION
+  constexpr bool automated = true;
+#else
+  constexpr bool automated = false;
+#endif
+  gtk::AppWindow window(context.window, context.icon, web_context.get(), scripts.get(), automated);
+#ifdef TABRIN_AUTOMATION
+  gtk::allow_automation(web_context.get(), window.view());
+#endif
+  window.show();
+  gtk_main();
+  return std::nullopt;
+}
+
+}  // namespace tabrin::platform

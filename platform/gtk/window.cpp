@@ -1,0 +1,87 @@
+#include "platform/gtk/window.hpp"
+
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/scheme.hpp"
+
+namespace tabrin::platform::gtk {
+namespace {
+
+// Navigation stays on the embedded front end; no page opens a window of its own.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && is_app_url(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, WebKitWebContext* context,
+                     WebKitUserContentManager* scripts, bool controlled_by_automation) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, static_cast<gint>(settings.width), static_cast<gint>(settings.height));
+  gtk_window_set_position(window, GTK_WIN_POS_NONE);
+  gtk_window_set_resizable(window, TRUE);
+  gtk_window_set_decorated(window, TRUE);
+  gtk_window_set_deletable(window, TRUE);
+  gtk_window_set_accept_focus(window, TRUE);
+  gtk_window_set_focus_on_map(window, TRUE);
+  gtk_window_set_role(window, settings.label.c_str());
+  if (icon.width > 0 && icon.height > 0 &&
+      icon.rgba.size() >= static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+    // The pixels are constant data that outlive the window, so the pixbuf borrows them.
+    const auto pixbuf = adopt_ref(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                           icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
+  }
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts,
+                                       "is-controlled-by-automation", controlled_by_automation, nullptr));
+  WebKitSettings* web_settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_javascript(web_settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), window_);
+  // Drops are left to the web view, which hands them to the page as its own drag-and-drop events.
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  const std::string url = std::string(app_origin) + "/" + settings.url;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+AppWindow::~AppWindow() {
+  // Destroying the window after the loop has ended must not quit a loop that is no longer running.
+  if (!window_) return;
+  g_signal_handlers_disconnect_matched(window_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+  g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  gtk_widget_destroy(window_);
+}
+
+void AppWindow::show() {
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+}  // namespace tabrin::platform::gtk

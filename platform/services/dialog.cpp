@@ -1,0 +1,78 @@
+#include "platform/services/dialog.hpp"
+
+#include "platform/bridge/args.hpp"
+#include "platform/runtime/tasks.hpp"
+#include "platform/services/dialog_init_js.hpp"
+
+namespace tabrin::platform {
+namespace {
+
+std::vector<FileFilter> read_filters(const nlohmann::json& options) {
+  std::vector<FileFilter> filters;
+  const auto it = options.find("filters");
+  if (it == options.end() || it->is_null()) return filters;
+  const auto bad = [] {
+    throw ArgsError("invalid args `options` for command `open`: invalid type for `filters`, expected a list of "
+                    "records with a `name` text and an `extensions` list of texts");
+  };
+  if (!it->is_array()) bad();
+  for (const auto& entry : *it) {
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
+        !entry.contains("extensions") || !entry["extensions"].is_array()) {
+      bad();
+    }
+    FileFilter filter{entry["name"].get<std::string>(), {}};
+    for (const auto& extension : entry["extensions"]) {
+      if (!extension.is_string()) bad();
+      filter.extensions.push_back(extension.get<std::string>());
+    }
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+std::string optional_text(const nlohmann::json& args, const char* key) {
+  const auto it = args.is_object() ? args.find(key) : args.end();
+  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string DialogService::init_script() const { return std::string(dialog_init_js); }
+
+bool DialogService::handle(std::string_view command, Call& call) {
+  const ArgsReader args(call.args, command);
+  auto reply = call.reply;
+  if (command == "open") {
+    const auto options = args.optional_record("options").value_or(nlohmann::json::object());
+    auto filters = read_filters(options);
+    // The dialog itself is shown by the backend on the window's thread; the task only hands it over,
+    // so other calls keep flowing while it is up.
+    call.tasks->spawn([scope = scope_, backend = backend_, reply, filters = std::move(filters)]() mutable {
+      backend->pick_file(std::move(filters), [scope, reply](std::optional<std::string> picked) {
+        if (!picked) {
+          reply->json(std::string("null"));
+          return;
+        }
+        scope->admit_file(*picked);
+        reply->json(nlohmann::json(*picked).dump());
+      });
+    });
+    return true;
+  }
+  if (command == "message" || command == "confirm" || command == "ask") {
+    const std::string message = args.string("message");
+    const std::string title = optional_text(call.args, "title");
+    const MessageButtons buttons = command == "message" ? MessageButtons::ok
+                                   : command == "ask"   ? MessageButtons::yes_no
+                                                        : MessageButtons::ok_cancel;
+    const bool boolean_reply = command != "message";
+    backend_->message_box(title, message, buttons, [reply, boolean_reply](bool accepted) {
+      reply->json(std::string(boolean_reply ? (accepted ? "true" : "false") : "null"));
+    });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tabrin::platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/services/resource_table.hpp"
+#include "platform/services/scope.hpp"
+#include "platform/services/service.hpp"
+
+namespace tabrin::platform {
+
+// The largest read buffer the service makes; a bigger `len` is refused instead of risking
+// the process on one allocation.
+inline constexpr std::uint64_t max_read_length = std::uint64_t{1} << 30;
+inline constexpr std::size_t read_trailer_bytes = 8;
+
+// An open file descriptor, closed once.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A file opened for the page; its lock is held for one seek or one read.
+class OpenFile : public Resource {
+ public:
+  explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::uint64_t seek(std::int64_t offset, int whence);
+  // One system read into `buffer`; returns the count.
+  std::size_t read_once(std::uint8_t* buffer, std::size_t length);
+
+ private:
+  std::mutex lock_;
+  UniqueFd fd_;
+};
+
+// The results of the file commands, apart from the bridge so they are tested directly.
+// Failures are thrown as std::runtime_error carrying the page's refusal text.
+nlohmann::ordered_json fs_stat(const PermittedScope& scope, const std::string& path);
+ResourceId fs_open(const PermittedScope& scope, ResourceTable& table, const std::string& path,
+                   bool wants_write);
+std::uint64_t fs_seek(ResourceTable& table, ResourceId rid, std::int64_t offset, std::uint32_t whence);
+std::vector<std::uint8_t> fs_read(ResourceTable& table, ResourceId rid, std::uint64_t len);
+void resources_close(ResourceTable& table, ResourceId rid);
+
+// The "fs" service: stat and open on the calling thread, seek and read as tasks.
+class FsService : public Service {
+ public:
+  FsService() : scope_(std::make_shared<PermittedScope>()) {}
+  std::string_view name() const override { return "fs"; }
+  bool handle(std::string_view command, Call& call) override;
+  const std::shared_ptr<PermittedScope>& scope() const { return scope_; }
+
+ private:
+  std::shared_ptr<PermittedScope> scope_;
+};
+
+// The shell's own "resources" service.
+class ResourcesService : public Service {
+ public:
+  std::string_view name() const override { return "resources"; }
+  bool handle(std::string_view command, Call& call) override;
+};
+
+}  // namespace tabrin::platform

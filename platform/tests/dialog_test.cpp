@@ -1,0 +1,110 @@
+#include "platform/services/dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/bridge/args.hpp"
+#include "platform/runtime/tasks.hpp"
+#include "platform/tests/fakes.hpp"
+
+namespace tabrin::platform {
+namespace {
+
+using testing::Outcome;
+using testing::TestCall;
+
+class ScriptedDialogs : public DialogBackend {
+ public:
+  std::optional<std::string> pick;
+  bool accept = true;
+  std::vector<FileFilter> seen_filters;
+  MessageButtons seen_buttons = MessageButtons::ok;
+  std::string seen_message;
+
+  void pick_file(std::vector<FileFilter> filters, std::function<void(std::optional<std::string>)> done) override {
+    seen_filters = std::move(filters);
+    done(pick);
+  }
+  void message_box(std::string, std::string message, MessageButtons buttons, std::function<void(bool)> done) override {
+    seen_message = std::move(message);
+    seen_buttons = buttons;
+    done(accept);
+  }
+};
+
+struct DialogFixture : ::testing::Test {
+  std::shared_ptr<PermittedScope> scope = std::make_shared<PermittedScope>();
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  TaskRuntime tasks{1};
+  DialogService service{scope, dialogs};
+
+  std::shared_ptr<Outcome> send(const std::string& command, const char* args) {
+    TestCall test(command, nlohmann::json::parse(args), nullptr, &tasks);
+    auto outcome = test.outcome;
+    try {
+      if (!service.handle(command, test.call)) test.call.reply->refuse("not handled");
+    } catch (const ArgsError& e) {
+      test.call.reply->refuse(e.what());
+    }
+    outcome->wait();
+    return outcome;
+  }
+};
+
+constexpr const char* page_open_args =
+    R"({"options":{"multiple":false,"filters":[{"name":"Parquet","extensions":["parquet"]}]}})";
+
+TEST_F(DialogFixture, PickedFileIsAdmittedAloneBeforeTheReply) {
+  dialogs->pick = "/data/ü picked.parquet";
+  const auto outcome = send("open", page_open_args);
+  EXPECT_EQ(outcome->text, "\"/data/ü picked.parquet\"");
+  EXPECT_TRUE(scope->allows("/data/ü picked.parquet"));
+  EXPECT_FALSE(scope->allows("/data/other.parquet"));
+  ASSERT_EQ(dialogs->seen_filters.size(), 1u);
+  EXPECT_EQ(dialogs->seen_filters[0].name, "Parquet");
+  EXPECT_EQ(dialogs->seen_filters[0].extensions, std::vector<std::string>{"parquet"});
+}
+
+TEST_F(DialogFixture, CancelledDialogRepliesNullAndAdmitsNothing) {
+  dialogs->pick.reset();
+  EXPECT_EQ(send("open", page_open_args)->text, "null");
+  EXPECT_FALSE(scope->allows("/data/ü picked.parquet"));
+}
+
+TEST_F(DialogFixture, BadFiltersAreRefusedAsInvalidArgs) {
+  const auto outcome = send("open", R"({"options":{"filters":[{"name":1}]}})");
+  EXPECT_EQ(outcome->kind, Outcome::Kind::refused);
+  EXPECT_TRUE(outcome->text.starts_with("invalid args `options` for command `open`: "));
+}
+
+struct BoxCase {
+  const char* command;
+  bool accept;
+  MessageButtons buttons;
+  const char* reply;
+};
+
+class MessageBoxes : public DialogFixture, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(MessageBoxes, ReplyByKind) {
+  const auto& c = GetParam();
+  dialogs->accept = c.accept;
+  EXPECT_EQ(send(c.command, R"({"message":"Sure?"})")->text, c.reply);
+  EXPECT_EQ(dialogs->seen_buttons, c.buttons);
+  EXPECT_EQ(dialogs->seen_message, "Sure?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxes,
+                         ::testing::Values(BoxCase{"message", true, MessageButtons::ok, "null"},
+                                           BoxCase{"confirm", true, MessageButtons::ok_cancel, "true"},
+                                           BoxCase{"confirm", false, MessageButtons::ok_cancel, "false"},
+                                           BoxCase{"ask", true, MessageButtons::yes_no, "true"}));
+
+TEST_F(DialogFixture, StartScriptReplacesAlertAndConfirm) {
+  const std::string script = service.init_script();
+  EXPECT_NE(script.find("window.alert"), std::string::npos);
+  EXPECT_NE(script.find("plugin:dialog|message"), std::string::npos);
+  EXPECT_NE(script.find("plugin:dialog|confirm"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tabrin::platform

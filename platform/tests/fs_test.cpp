@@ -1,0 +1,272 @@
+#include "platform/services/fs.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/bridge/dispatch.hpp"
+#include "platform/tests/fakes.hpp"
+
+namespace tabrin::platform {
+namespace {
+
+using testing::Outcome;
+using testing::TestCall;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> pattern_bytes(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  return bytes;
+}
+
+std::uint64_t trailer_count(const std::vector<std::uint8_t>& reply) {
+  std::uint64_t count = 0;
+  for (std::size_t i = reply.size() - 8; i < reply.size(); ++i) count = (count << 8) | reply[i];
+  return count;
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+struct FsFixture : ::testing::Test {
+  fs::path dir;
+  std::string file;   // 10 bytes, admitted
+  std::string other;  // same folder, never admitted
+  TaskRuntime tasks{4};
+  FsService service;
+  std::shared_ptr<ResourceTable> table = std::make_shared<ResourceTable>();
+
+  FsFixture() {
+    std::string templ = (fs::temp_directory_path() / "tabrin-fs-XXXXXX").string();
+    dir = mkdtemp(templ.data());
+    file = write("ten.parquet", pattern_bytes(10, 1));
+    other = write("other.parquet", pattern_bytes(10, 2));
+    service.scope()->admit_file(file);
+  }
+  ~FsFixture() override { fs::remove_all(dir); }
+
+  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path.string();
+  }
+
+  std::shared_ptr<Outcome> send(const std::string& command, nlohmann::json args) {
+    TestCall test(command, std::move(args), table, &tasks);
+    auto outcome = test.outcome;
+    try {
+      if (!service.handle(command, test.call)) test.call.reply->refuse("not handled");
+    } catch (const std::exception& e) {
+      test.call.reply->refuse(e.what());
+    }
+    outcome->wait();
+    return outcome;
+  }
+
+  ResourceId open(const std::string& path) {
+    const auto outcome = send("open", {{"path", path}, {"options", {{"read", true}}}});
+    EXPECT_EQ(outcome->kind, Outcome::Kind::json) << outcome->text;
+    return nlohmann::json::parse(outcome->text).get<ResourceId>();
+  }
+
+  std::vector<std::uint8_t> read(ResourceId rid, std::uint64_t len) {
+    const auto outcome = send("read", {{"rid", rid}, {"len", len}});
+    EXPECT_EQ(outcome->kind, Outcome::Kind::bytes) << outcome->text;
+    return outcome->data;
+  }
+};
+
+TEST_F(FsFixture, StatRepliesEveryKeyInOrderWithRealUnixFields) {
+  const auto outcome = send("stat", {{"path", file}});
+  ASSERT_EQ(outcome->kind, Outcome::Kind::json) << outcome->text;
+  const auto reply = nlohmann::ordered_json::parse(outcome->text);
+  std::vector<std::string> keys;
+  for (const auto& item : reply.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"isFile", "isDirectory", "isSymlink", "size", "mtime", "atime",
+                                            "birthtime", "readonly", "fileAttribues", "dev", "ino", "mode", "nlink",
+                                            "uid", "gid", "rdev", "blksize", "blocks"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(reply["isFile"], true);
+  EXPECT_EQ(reply["isDirectory"], false);
+  EXPECT_EQ(reply["size"], 10);
+  EXPECT_EQ(reply["mtime"], static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+  EXPECT_EQ(reply["readonly"], false);
+  EXPECT_TRUE(reply["fileAttribues"].is_null());
+  EXPECT_EQ(reply["ino"], st.st_ino);
+  EXPECT_EQ(reply["mode"], st.st_mode);
+  EXPECT_EQ(reply["uid"], st.st_uid);
+  EXPECT_EQ(reply["nlink"], st.st_nlink);
+}
+
+TEST_F(FsFixture, RefusesPathsOutsideTheScopeEvenInTheAdmittedFilesFolder) {
+  for (const std::string& path : {other, dir.string(), (dir / "missing.parquet").string(), dir.string() + "/./ten.parquet"}) {
+    for (const char* command : {"stat", "open"}) {
+      const auto outcome = send(command, {{"path", path}});
+      EXPECT_EQ(outcome->kind, Outcome::Kind::refused);
+      EXPECT_EQ(outcome->text, "forbidden path: " + path) << command;
+    }
+  }
+  EXPECT_EQ(table->size(), 0u);
+}
+
+TEST_F(FsFixture, ReportsSystemErrorsOfAdmittedPaths) {
+  const std::string missing = (dir / "gone.parquet").string();
+  service.scope()->admit_file(missing);
+  EXPECT_EQ(send("stat", {{"path", missing}})->text,
+            "failed to get metadata of path: " + missing + " with error: No such file or directory (os error 2)");
+  EXPECT_EQ(send("open", {{"path", missing}, {"options", {{"read", true}}}})->text,
+            "failed to open file at path: " + missing + " with error: No such file or directory (os error 2)");
+}
+
+TEST_F(FsFixture, OpensForReadingOnlyAndNeverCreatesOrTruncates) {
+  const std::string fresh = (dir / "fresh.parquet").string();
+  service.scope()->admit_file(fresh);
+  for (const char* option : {"write", "append", "truncate", "create", "createNew"}) {
+    for (const std::string& path : {file, fresh}) {
+      const auto outcome = send("open", {{"path", path}, {"options", {{"read", true}, {option, true}}}});
+      EXPECT_EQ(outcome->kind, Outcome::Kind::refused) << option;
+      EXPECT_EQ(outcome->text, "failed to open file at path: " + path + " with error: Permission denied (os error 13)");
+    }
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(fs::file_size(file), 10u);
+  EXPECT_EQ(table->size(), 0u);
+}
+
+TEST_F(FsFixture, ReadRepliesTheBytesZerosAndABigEndianCount) {
+  const auto bytes = pattern_bytes(10, 1);
+  const ResourceId rid = open(file);
+
+  auto reply = read(rid, 6);
+  ASSERT_EQ(reply.size(), 14u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 6, reply.begin()));
+  EXPECT_EQ(trailer_count(reply), 6u);
+
+  // 4 bytes left, 10 asked: the 4 bytes, 6 zeros, and the count in the trailer's last byte.
+  reply = read(rid, 10);
+  ASSERT_EQ(reply.size(), 18u);
+  EXPECT_TRUE(std::equal(bytes.begin() + 6, bytes.end(), reply.begin()));
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 4, reply.end()),
+            (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}));
+
+  // At the end: len zeros and a zero count.
+  reply = read(rid, 5);
+  EXPECT_EQ(reply, std::vector<std::uint8_t>(13, 0));
+
+  EXPECT_EQ(read(rid, 0), std::vector<std::uint8_t>(8, 0));
+}
+
+TEST_F(FsFixture, SeeksFromStartCurrentAndEnd) {
+  const ResourceId rid = open(file);
+  struct SeekCase {
+    std::int64_t offset;
+    unsigned whence;
+    const char* reply;
+  };
+  for (const auto& c : {SeekCase{3, 0, "3"}, SeekCase{2, 1, "5"}, SeekCase{-1, 2, "9"}, SeekCase{100, 0, "100"}}) {
+    const auto outcome = send("seek", {{"rid", rid}, {"offset", c.offset}, {"whence", c.whence}});
+    EXPECT_EQ(outcome->text, c.reply);
+  }
+  // Past the end: the next read counts 0.
+  EXPECT_EQ(trailer_count(read(rid, 4)), 0u);
+  const auto bad = send("seek", {{"rid", rid}, {"offset", -1}, {"whence", 0}});
+  EXPECT_EQ(bad->text, "failed to seek file with error: Invalid argument (os error 22)");
+  EXPECT_EQ(send("seek", {{"rid", rid}, {"offset", 0}, {"whence", 1}})->text, "100");
+  EXPECT_EQ(send("seek", {{"rid", rid}, {"offset", 0}, {"whence", 3}})->text,
+            "invalid args `whence` for command `seek`: invalid value: integer `3`, expected 0, 1 or 2");
+}
+
+TEST_F(FsFixture, RefusesUnknownAndClosedResourceIds) {
+  const ResourceId rid = open(file);
+  ResourcesService resources;
+  const auto close = [&](ResourceId id) {
+    TestCall test("close", {{"rid", id}}, table, &tasks);
+    try {
+      resources.handle("close", test.call);
+    } catch (const std::exception& e) {
+      test.call.reply->refuse(e.what());
+    }
+    return test.outcome;
+  };
+  EXPECT_EQ(close(rid)->text, "null");
+  const std::string invalid = "The resource id " + std::to_string(rid) + " is invalid.";
+  EXPECT_EQ(close(rid)->text, invalid);
+  EXPECT_EQ(send("read", {{"rid", rid}, {"len", 4}})->text, invalid);
+  EXPECT_EQ(send("seek", {{"rid", rid}, {"offset", 0}, {"whence", 0}})->text, invalid);
+  EXPECT_EQ(send("read", {{"rid", 999}, {"len", 4}})->text, "The resource id 999 is invalid.");
+}
+
+TEST_F(FsFixture, RefusesALengthTooLargeToAllocate) {
+  const ResourceId rid = open(file);
+  for (const std::uint64_t len : {max_read_length + 1, std::uint64_t{18446744073709551615ull}}) {
+    const auto outcome = send("read", {{"rid", rid}, {"len", len}});
+    EXPECT_EQ(outcome->kind, Outcome::Kind::refused);
+    EXPECT_NE(outcome->text.find("failed to allocate a read buffer"), std::string::npos);
+  }
+  // Nothing moved: the next read starts at 0.
+  EXPECT_EQ(read(rid, 10)[0], pattern_bytes(10, 1)[0]);
+}
+
+TEST_F(FsFixture, ConcurrentSlicesOfSeveralFilesReturnTheirOwnBytes) {
+  constexpr std::size_t size = 1 << 20;
+  const std::vector<std::vector<std::uint8_t>> contents{pattern_bytes(size, 3), pattern_bytes(size, 4)};
+  const std::vector<std::string> paths{write("a.parquet", contents[0]), write("b.parquet", contents[1])};
+  for (const auto& p : paths) service.scope()->admit_file(p);
+
+  constexpr int slicers = 16;
+  constexpr int slices_each = 20;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < slicers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int s = 0; s < slices_each; ++s) {
+        const std::size_t which = static_cast<std::size_t>(t + s) % 2;
+        const std::size_t start = static_cast<std::size_t>(t * 7919 + s * 104729) % (size - 4096);
+        const ResourceId rid = open(paths[which]);
+        send("seek", {{"rid", rid}, {"offset", start}, {"whence", 0}});
+        const auto reply = read(rid, 4096);
+        if (!std::equal(reply.begin(), reply.end() - 8, contents[which].begin() + static_cast<std::ptrdiff_t>(start)) ||
+            trailer_count(reply) != 4096) {
+          ++wrong;
+        }
+        resources_close(*table, rid);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(table->size(), 0u);
+}
+
+TEST_F(FsFixture, LeavesNoDescriptorOpenAfterThousandsOfCycles) {
+  const std::size_t before = open_descriptors();
+  for (int i = 0; i < 3000; ++i) {
+    const ResourceId rid = fs_open(*service.scope(), *table, file, false);
+    (void)fs_seek(*table, rid, 2, 0);
+    (void)fs_read(*table, rid, 4);
+    resources_close(*table, rid);
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(FsFixture, IdsStayUniqueWhileOpen) {
+  std::set<ResourceId> ids;
+  for (int i = 0; i < 50; ++i) ids.insert(open(file));
+  EXPECT_EQ(ids.size(), 50u);
+  EXPECT_EQ(table->size(), 50u);
+}
+
+}  // namespace
+}  // namespace tabrin::platform
