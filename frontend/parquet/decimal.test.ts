@@ -1,4 +1,4 @@
-import { decimalFromBytes } from './decimal.js'
+import { decimalFromBytes, scaleDecimal } from './decimal.js'
 
 describe('decimalFromBytes', () => {
   it.each([
@@ -31,5 +31,19 @@ describe('decimalFromBytes', () => {
   it('reads a view in place, honouring its offset', () => {
     const buffer = Uint8Array.from([0xaa, 0x30, 0x39, 0xbb])
     expect(decimalFromBytes(buffer.subarray(1, 3))).toBe(12_345)
+  })
+})
+
+describe('scaleDecimal', () => {
+  it.each([
+    [12_345, 2, 123.45],
+    [3, 1, 0.3],
+    [123_456_789, 4, 12_345.6789],
+    [-185_175_00, 2, -185_175],
+    [7, 0, 7],
+    [7, -3, 7000],
+    [1, 22, 1e-22],
+  ])('%d at scale %d is %d', (unscaled, scale, expected) => {
+    expect(scaleDecimal(unscaled, scale)).toBe(expected)
   })
 })

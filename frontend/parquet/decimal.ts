@@ -21,3 +21,11 @@ export function decimalFromBytes(bytes: Uint8Array): number {
   if (bytes[0] & 0x80) value -= 1n << BigInt(8 * length)
   return Number(value)
 }
+
+/**
+ * The decimal's value: unscaled × 10^−scale. Dividing by the exact power of ten rounds once, so
+ * 123456789 at scale 4 is 12345.6789, where multiplying by the inexact 10^−4 gives 12345.678899999999.
+ */
+export function scaleDecimal(unscaled: number, scale: number): number {
+  return scale > 0 ? unscaled / 10 ** scale : unscaled * 10 ** -scale
+}

@@ -2,7 +2,8 @@ import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from '
 import { fileBytes } from '../../test/bytes.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
 import type { ColumnValue } from './columnValue.js'
-import { decodeFileMetadata } from './metadata.js'
+import { builtInParsers } from './parsers.js'
+import { convertStatValue, decodeFileMetadata } from './metadata.js'
 import type { SchemaElement, Statistics } from './types.js'
 
 // Converted statistics against DuckDB's own reading of the same footers, wherever DuckDB reports a value.
@@ -89,8 +90,10 @@ function compare(leaf: SchemaElement, value: ColumnValue, text: string, where: s
     if (leaf.type === 'FLOAT') expect(value, where).toBe(Math.fround(expected))
     else if (leaf.type === 'DOUBLE') expect(value, where).toBe(expected)
     else {
-      // Decimals and half floats: DuckDB prints them rounded its own way, so allow the last bits.
-      const tolerance = Math.abs(expected) * (decimal ? 2 ** -50 : 2 ** -10)
+      // A decimal whose unscaled integer is exact in a double rounds once, to the double nearest its text;
+      // wider ones round twice, and half floats are printed by DuckDB through a wider float.
+      const exact = decimal && Math.abs(Number(unscaled(text))) <= Number.MAX_SAFE_INTEGER
+      const tolerance = exact ? 0 : Math.abs(expected) * (decimal ? 2 ** -50 : 2 ** -10)
       expect(Math.abs(value - expected), where).toBeLessThanOrEqual(tolerance)
       return decimal ? `decimal ${leaf.type}` : 'float16'
     }
@@ -139,5 +142,18 @@ describe('converted statistics agree with DuckDB', () => {
       'date', 'decimal FIXED_LEN_BYTE_ARRAY', 'decimal INT32', 'decimal INT64', 'float16', 'integer',
       'string', 'timestamp MICROS', 'timestamp MILLIS', 'timestamp NANOS',
     ]))
+  })
+})
+
+describe('decimal statistics', () => {
+  it.each([
+    ['FIXED_LEN_BYTE_ARRAY', [0x07, 0x5b, 0xcd, 0x15], 4, 12_345.6789],
+    ['FIXED_LEN_BYTE_ARRAY', [0x03], 1, 0.3],
+    ['INT64 of 4 bytes', [0xff, 0xff, 0xff, 0xfd], 1, -0.3],
+  ])('a %s decimal %j at scale %d is the double nearest %d', (type, bytes, scale, expected) => {
+    const leaf: SchemaElement = {
+      type: type.startsWith('INT64') ? 'INT64' : 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale,
+    }
+    expect(convertStatValue(Uint8Array.from(bytes), leaf, builtInParsers)).toBe(expected)
   })
 })
