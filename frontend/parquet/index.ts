@@ -1,6 +1,6 @@
 export { builtInParsers, parsersInForce, type ValueParsers } from './parsers.js'
 export { readWkbGeometry, type Geometry, type Position } from './wkb.js'
-export { decimalFromBytes } from './decimal.js'
+export { decimalFromBytes, scaleDecimal } from './decimal.js'
 export { int96ToNanos } from './int96.js'
 export { halfFloatFromBytes } from './halfFloat.js'
 export {
