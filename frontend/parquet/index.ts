@@ -35,3 +35,20 @@ export {
 } from './plain.js'
 export { copyForward, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
 export { inflatePage, type Compressors } from './inflate.js'
+export {
+  assembleLevels, buildNestedValues, unwrapOptional, zipMap, zipStruct, type ColumnDataMap, type ValueList,
+} from './assemble.js'
+export { convertValues, mapThroughDictionary, type ConvertContext, type ConvertedValues } from './convert.js'
+export {
+  decodeDataPageV1, decodeDataPageV2, decodePageHeader, readChunkPages, readDefLevelsV1, readDefLevelsV2, readOnePage,
+  readRepLevelsV1, readRepLevelsV2, type ChunkPages, type DataPageHeader, type DataPageHeaderV2, type DecodedPage,
+  type DictionaryPageHeader, type PageHeader,
+} from './pages.js'
+export {
+  chunkRange, fetchCoalesceLimit, parquetPlan, type ChunkPlan, type ColumnReadContext, type FetchRange, type ReadPlan,
+  type RowGroupPlan,
+} from './plan.js'
+export {
+  assembleGroupColumns, columnsToRows, readParquetRows, startAllRowGroups, startRowGroup, type PendingColumn,
+  type PendingRowGroup, type ReadRowsOptions, type RowArray,
+} from './read.js'
