@@ -18,7 +18,7 @@ export const codecGzip = 'codec-gzip.parquet'
 /** ZSTD-compressed chunks, which the reader refuses by codec name. */
 export const codecZstd = 'codec-zstd.parquet'
 
-/** Lists (of ints, strings, lists, structs), structs (flat, nested, holding a list and a map) and maps (of ints, of lists); rows cycle through full, null, empty and null-inside values; 2 row groups. */
+/** Lists (of ints, strings, lists, structs), structs (flat, nested, holding a list and a map) and maps (of ints, of lists); rows cycle through full, null, empty and null-inside values; 5,000 rows in 3 row groups. */
 export const nested = 'nested.parquet'
 /** REQUIRED columns at every level (list of required strings, struct with a required field, required map, list of required structs) beside optional ones; small pages. */
 export const nestedRequired = 'nested-required.parquet'
@@ -45,10 +45,10 @@ export const byteStreamSplitIntegers = 'byte-stream-split-integers.parquet'
 /** Types DuckDB does not write: INTEGER logical types of each width and sign, FLOAT16 (zeros, subnormals, infinities, NaN), TIME millis, UTC timestamps in millis and nanos, decimals on INT32, INT64 and FIXED_LEN_BYTE_ARRAY, fixed-size binary. */
 export const arrowTypes = 'arrow-types.parquet'
 
-/** DuckDB's data page v2 writer over 3 row groups: DELTA_BINARY_PACKED ints, DELTA_LENGTH_BYTE_ARRAY unique strings, RLE_DICTIONARY strings, BYTE_STREAM_SPLIT doubles and floats, PLAIN booleans. */
-export const pageV2Duckdb = 'page-v2-duckdb.parquet'
+/** DuckDB's format-version-2 writer over 3 row groups: DELTA_BINARY_PACKED ints, DELTA_LENGTH_BYTE_ARRAY unique strings, RLE_DICTIONARY strings, BYTE_STREAM_SPLIT doubles and floats, PLAIN booleans, all in DATA_PAGE (v1) pages. */
+export const encodingsV2Duckdb = 'encodings-v2-duckdb.parquet'
 
-/** 500 columns (int, bigint, double, string, boolean in turn) over 1,000 rows in 2 row groups. */
+/** 500 columns (int, bigint, double, string, boolean in turn) over 1,000 rows in one row group. */
 export const wide500 = 'wide-500.parquet'
 /** 64 columns × 100 row groups: a footer of about 600 KiB, more than the first 512 KiB read. */
 export const metadataLarge = 'metadata-large.parquet'
@@ -56,6 +56,9 @@ export const metadataLarge = 'metadata-large.parquet'
 export const metadataHuge = 'metadata-huge.parquet'
 /** A tiny table whose footer holds a 700,000-byte key/value entry ("padding"). */
 export const metadataLargeKeyValue = 'metadata-large-key-value.parquet'
+
+/** GeoParquet "geo" metadata over BLOB columns without a logical type: geom (crs id), geog (crs ids, spherical edges) and planar (null crs) are named as WKB; native (another encoding), struct.inner and shapes (a list) must stay unmarked. */
+export const geoColumns = 'geo-columns.parquet'
 
 /** VARIANT columns shredded by DuckDB's inference: objects, numbers, strings, arrays, booleans, dates and nulls in one column, plain numbers in another. */
 export const variantShredded = 'variant-shredded.parquet'

@@ -1,0 +1,247 @@
+import { existsSync, readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { tableFromIPC } from 'apache-arrow'
+import * as fixtures from './fixtures.js'
+import { fixtureDir, fixturePath } from './files.js'
+import { queryRows, sqlString } from './duckdb.js'
+import { chunkPages, type PageSummary } from './pages.js'
+
+// Each fixture is checked for the feature it exists to show, through DuckDB and the page headers,
+// so a writer that quietly changes its output (another encoding, one page instead of many) is caught.
+
+interface Claim {
+  name: string
+  rows: number
+  rowGroups: number
+  /** The set of codecs over all chunks. */
+  codecs?: string[]
+  /** The set of page types over all chunks. */
+  pageTypes?: string[]
+  /** Column (dotted path) → the set of encodings of its data pages. */
+  dataPageEncodings?: Record<string, string[]>
+  /** Every chunk of these columns (or of all, under "*") holds at least this many data pages. */
+  minDataPages?: Record<string, number>
+  /** Leaf columns. */
+  leaves?: number
+  /** Footer (file metadata) length bounds in bytes. */
+  footerAtLeast?: number
+  /** Element name → text found in DuckDB's description of its type (physical/converted/logical/repetition). */
+  schema?: Record<string, string[]>
+  keyValueKeys?: string[]
+  /** DuckDB cannot decode these values; parquet-wasm reads them instead. */
+  referenceReader?: 'parquet-wasm'
+  bench?: boolean
+}
+
+const kib = 1024
+
+const claims: Claim[] = [
+  {
+    name: fixtures.typesPlain, rows: 3000, rowGroups: 1, codecs: ['UNCOMPRESSED'], pageTypes: ['DATA_PAGE', 'DICTIONARY_PAGE'],
+    dataPageEncodings: { int32_col: ['PLAIN'], string_col: ['PLAIN'], decimal_fixed_col: ['PLAIN'], bool_col: ['PLAIN'] },
+    schema: {
+      int8_col: ['INT32', 'INT_8'], uint64_col: ['INT64', 'UINT_64'], float_col: ['FLOAT'],
+      decimal_int32_col: ['INT32', 'DECIMAL', 'precision=9'], decimal_int64_col: ['INT64', 'DECIMAL'], decimal_fixed_col: ['FIXED_LEN_BYTE_ARRAY', 'DECIMAL'],
+      date_col: ['INT32', 'DATE'], time_micros_col: ['TIME_MICROS', 'isAdjustedToUTC=0'], time_nanos_col: ['NANOS=NanoSeconds'], time_utc_col: ['isAdjustedToUTC=1'],
+      timestamp_millis_col: ['TIMESTAMP_MILLIS'], timestamp_micros_col: ['TIMESTAMP_MICROS', 'isAdjustedToUTC=0'],
+      timestamp_nanos_col: ['NANOS=NanoSeconds'], timestamp_micros_utc_col: ['isAdjustedToUTC=1'],
+      string_col: ['BYTE_ARRAY', 'UTF8'], uuid_col: ['FIXED_LEN_BYTE_ARRAY', 'UUIDType'], json_col: ['JSON'], interval_col: ['INTERVAL'],
+    },
+  },
+  {
+    name: fixtures.typesSnappy, rows: 3000, rowGroups: 1, codecs: ['SNAPPY'],
+    dataPageEncodings: { int32_col: ['PLAIN'], enum_col: ['RLE_DICTIONARY'] },
+  },
+  {
+    name: fixtures.dictionary, rows: 10000, rowGroups: 1, codecs: ['SNAPPY'], pageTypes: ['DATA_PAGE', 'DICTIONARY_PAGE'],
+    dataPageEncodings: { category: ['PLAIN_DICTIONARY'], small_int: ['PLAIN_DICTIONARY'], small_double: ['PLAIN_DICTIONARY'] },
+  },
+  { name: fixtures.rowGroups, rows: 10000, rowGroups: 5, codecs: ['SNAPPY'] },
+  { name: fixtures.allNulls, rows: 1000, rowGroups: 1 },
+  { name: fixtures.empty, rows: 0, rowGroups: 0, leaves: 2 },
+  { name: fixtures.codecGzip, rows: 1000, rowGroups: 1, codecs: ['GZIP'] },
+  { name: fixtures.codecZstd, rows: 1000, rowGroups: 1, codecs: ['ZSTD'] },
+  {
+    name: fixtures.nested, rows: 5000, rowGroups: 3, leaves: 19,
+    schema: { int_list: ['LIST', 'OPTIONAL'], string_int_map: ['MAP'], key_value: ['REPEATED'] },
+  },
+  {
+    name: fixtures.nestedRequired, rows: 500, rowGroups: 1, minDataPages: { 'required_tags.list.element': 2 },
+    schema: { id: ['REQUIRED'], required_tags: ['REQUIRED', 'LIST'], optional_ints: ['OPTIONAL', 'LIST'], required_point: ['REQUIRED'], required_map: ['REQUIRED', 'MAP'], points: ['OPTIONAL'] },
+  },
+  ...[
+    { name: fixtures.pagesPlainV1, page: 'DATA_PAGE', dictionary: false, codec: 'UNCOMPRESSED' },
+    { name: fixtures.pagesDictionaryV1, page: 'DATA_PAGE', dictionary: true, codec: 'SNAPPY' },
+    { name: fixtures.pagesPlainV2, page: 'DATA_PAGE_V2', dictionary: false, codec: 'SNAPPY' },
+    { name: fixtures.pagesDictionaryV2, page: 'DATA_PAGE_V2', dictionary: true, codec: 'UNCOMPRESSED' },
+  ].map(({ name, page, dictionary, codec }): Claim => ({
+    name, rows: 5000, rowGroups: 2, codecs: [codec],
+    pageTypes: dictionary ? [page, 'DICTIONARY_PAGE'] : [page],
+    dataPageEncodings: {
+      id: ['PLAIN'], flag: ['PLAIN'],
+      big: [dictionary ? 'RLE_DICTIONARY' : 'PLAIN'], label: [dictionary ? 'RLE_DICTIONARY' : 'PLAIN'],
+    },
+    minDataPages: { id: 3, big: 10, ratio: 10 },
+    schema: { id: ['REQUIRED'], big: ['OPTIONAL'] },
+  })),
+  {
+    name: fixtures.deltaV2, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE_V2'],
+    dataPageEncodings: { delta_int32: ['DELTA_BINARY_PACKED'], delta_int64: ['DELTA_BINARY_PACKED'], delta_length: ['DELTA_LENGTH_BYTE_ARRAY'], delta_prefix: ['DELTA_BYTE_ARRAY'], delta_required: ['DELTA_BINARY_PACKED'] },
+    minDataPages: { '*': 2 },
+  },
+  {
+    name: fixtures.deltaV1, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE'],
+    dataPageEncodings: { delta_int32: ['DELTA_BINARY_PACKED'], delta_int64: ['DELTA_BINARY_PACKED'], delta_length: ['DELTA_LENGTH_BYTE_ARRAY'], delta_prefix: ['DELTA_LENGTH_BYTE_ARRAY'] },
+    minDataPages: { '*': 2 },
+  },
+  {
+    name: fixtures.deltaByteArrayV1, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE'],
+    dataPageEncodings: { delta_prefix: ['DELTA_BYTE_ARRAY'] },
+  },
+  {
+    name: fixtures.byteStreamSplit, rows: 3000, rowGroups: 1, codecs: ['SNAPPY'],
+    dataPageEncodings: { split_float: ['BYTE_STREAM_SPLIT'], split_double: ['BYTE_STREAM_SPLIT'], split_required: ['BYTE_STREAM_SPLIT'] },
+    minDataPages: { '*': 2 },
+  },
+  {
+    name: fixtures.byteStreamSplitIntegers, rows: 3000, rowGroups: 1, referenceReader: 'parquet-wasm',
+    dataPageEncodings: { split_int32: ['BYTE_STREAM_SPLIT'], split_int64: ['BYTE_STREAM_SPLIT'], split_float16: ['BYTE_STREAM_SPLIT'] },
+    schema: { split_float16: ['FIXED_LEN_BYTE_ARRAY', 'Float16Type'] },
+  },
+  {
+    name: fixtures.arrowTypes, rows: 1000, rowGroups: 1,
+    schema: {
+      int8_col: ['IntType', 'isSigned=1'], uint32_col: ['UINT_32', 'isSigned=0'], uint64_col: ['INT64', 'UINT_64'],
+      float16_col: ['FIXED_LEN_BYTE_ARRAY', 'Float16Type'], time_millis_col: ['INT32', 'TIME_MILLIS'],
+      timestamp_millis_utc_col: ['TIMESTAMP_MILLIS', 'isAdjustedToUTC=1'], timestamp_nanos_utc_col: ['NANOS=NanoSeconds', 'isAdjustedToUTC=1'],
+      decimal_int32_col: ['INT32', 'DECIMAL'], decimal_int64_col: ['INT64', 'DECIMAL'], decimal_fixed_col: ['FIXED_LEN_BYTE_ARRAY', 'DECIMAL'],
+    },
+  },
+  {
+    name: fixtures.encodingsV2Duckdb, rows: 10000, rowGroups: 3, codecs: ['SNAPPY'],
+    pageTypes: ['DATA_PAGE', 'DICTIONARY_PAGE'],
+    dataPageEncodings: {
+      id: ['DELTA_BINARY_PACKED'], square: ['DELTA_BINARY_PACKED'], unique_text: ['DELTA_LENGTH_BYTE_ARRAY'],
+      direction: ['RLE_DICTIONARY'], third: ['BYTE_STREAM_SPLIT'], seventh: ['BYTE_STREAM_SPLIT'],
+    },
+  },
+  { name: fixtures.wide500, rows: 1000, rowGroups: 1, leaves: 500 },
+  { name: fixtures.metadataLarge, rows: 2000, rowGroups: 100, leaves: 64, footerAtLeast: 520 * kib },
+  { name: fixtures.metadataHuge, rows: 4000, rowGroups: 250, leaves: 200, footerAtLeast: 4 * kib * kib },
+  { name: fixtures.metadataLargeKeyValue, rows: 10, rowGroups: 1, footerAtLeast: 700000, keyValueKeys: ['padding', 'note'] },
+  {
+    name: fixtures.geoColumns, rows: 12, rowGroups: 1, keyValueKeys: ['geo'],
+    schema: { geom: ['BYTE_ARRAY', 'OPTIONAL'], geog: ['BYTE_ARRAY'] },
+  },
+  { name: fixtures.variantShredded, rows: 400, rowGroups: 1, schema: { typed_value: ['OPTIONAL'], metadata: ['REQUIRED', 'BYTE_ARRAY'] } },
+  { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7 },
+]
+
+interface ChunkRow {
+  row_group_id: number
+  path_in_schema: string
+  compression: string
+  data_page_offset: number
+  dictionary_page_offset: number | null
+  total_compressed_size: number
+}
+
+async function chunksOf(path: string): Promise<ChunkRow[]> {
+  return (await queryRows(`SELECT row_group_id::INTEGER AS row_group_id, replace(path_in_schema, ', ', '.') AS path_in_schema, compression,
+    data_page_offset::BIGINT::DOUBLE AS data_page_offset, dictionary_page_offset::BIGINT::DOUBLE AS dictionary_page_offset,
+    total_compressed_size::BIGINT::DOUBLE AS total_compressed_size
+    FROM parquet_metadata(${sqlString(path)})`)) as unknown as ChunkRow[]
+}
+
+/** Data rows as DuckDB decodes them: every value is cast to text so no column is skipped unread. */
+async function duckdbRowCount(path: string): Promise<number> {
+  const [row] = await queryRows(`SELECT count(*)::INTEGER AS n, sum(length(COLUMNS(*)::VARCHAR)) FROM read_parquet(${sqlString(path)})`)
+  return row.n as number
+}
+
+function parquetWasmRowCount(path: string): number {
+  const require = createRequire(import.meta.url)
+  const pw = require('parquet-wasm/node') as { readParquet(bytes: Uint8Array): { intoIPCStream(): Uint8Array } }
+  return tableFromIPC(pw.readParquet(new Uint8Array(readFileSync(path))).intoIPCStream()).numRows
+}
+
+function chunkStart(chunk: ChunkRow): number {
+  return chunk.dictionary_page_offset && chunk.dictionary_page_offset > 0 ? chunk.dictionary_page_offset : chunk.data_page_offset
+}
+
+const isDataPage = (page: PageSummary) => page.type === 'DATA_PAGE' || page.type === 'DATA_PAGE_V2'
+
+const manifest = JSON.parse(existsSync(`${fixtureDir}/manifest.json`) ? readFileSync(`${fixtureDir}/manifest.json`, 'utf8') : '{}') as Record<string, { bench: boolean }>
+
+describe('generated fixtures', () => {
+  it('are exactly the ones named in test/fixtures.ts (benchmark files only once generated)', () => {
+    const named: string[] = Object.values(fixtures)
+    const bench = new Set(claims.filter((claim) => claim.bench).map((claim) => claim.name))
+    expect(Object.keys(manifest).filter((name) => !named.includes(name))).toEqual([])
+    expect(named.filter((name) => !bench.has(name) && !(name in manifest))).toEqual([])
+  })
+
+  it('each have a claim checked below', () => {
+    const claimed = new Set(claims.map((claim) => claim.name))
+    expect(Object.values(fixtures).filter((name) => !claimed.has(name))).toEqual([])
+  })
+
+  describe.each(claims)('$name', (claim) => {
+    const path = fixturePath(claim.name)
+    const present = existsSync(path)
+    const pending = !present && claim.bench === true
+
+    it.skipIf(pending)('reads back in full with the claimed rows and row groups', async () => {
+      expect(present).toBe(true)
+      const rows = claim.referenceReader === 'parquet-wasm' ? parquetWasmRowCount(path) : await duckdbRowCount(path)
+      expect(rows).toBe(claim.rows)
+      const [file] = await queryRows(`SELECT num_rows::INTEGER AS num_rows, num_row_groups::INTEGER AS groups, footer_size::INTEGER AS footer
+        FROM parquet_file_metadata(${sqlString(path)})`)
+      expect(file.num_rows).toBe(claim.rows)
+      expect(file.groups).toBe(claim.rowGroups)
+      if (claim.footerAtLeast) expect(file.footer).toBeGreaterThanOrEqual(claim.footerAtLeast)
+    })
+
+    it.skipIf(pending)('shows its codecs, page kinds and encodings', async () => {
+      const bytes = new Uint8Array(readFileSync(path))
+      const chunks = await chunksOf(path)
+      if (claim.codecs) expect([...new Set(chunks.map((chunk) => chunk.compression))].sort()).toEqual([...claim.codecs].sort())
+      const pageTypes = new Set<string>()
+      const encodings = new Map<string, Set<string>>()
+      for (const chunk of chunks) {
+        const pages = chunkPages(bytes, chunkStart(chunk), chunk.total_compressed_size)
+        for (const page of pages) pageTypes.add(page.type)
+        const dataPages = pages.filter(isDataPage)
+        const seen = encodings.get(chunk.path_in_schema) ?? new Set()
+        for (const page of dataPages) seen.add(page.encoding)
+        encodings.set(chunk.path_in_schema, seen)
+        const least = claim.minDataPages?.[chunk.path_in_schema] ?? claim.minDataPages?.['*']
+        if (least !== undefined && chunk.total_compressed_size > 0) {
+          expect(dataPages.length, `${chunk.path_in_schema} in row group ${chunk.row_group_id}`).toBeGreaterThanOrEqual(least)
+        }
+      }
+      if (claim.pageTypes) expect([...pageTypes].sort()).toEqual([...claim.pageTypes].sort())
+      for (const [column, expected] of Object.entries(claim.dataPageEncodings ?? {})) {
+        expect([...(encodings.get(column) ?? [])].sort(), column).toEqual([...expected].sort())
+      }
+      if (claim.minDataPages) {
+        for (const column of Object.keys(claim.minDataPages)) if (column !== '*') expect(encodings.has(column), column).toBe(true)
+      }
+    })
+
+    it.skipIf(pending || !(claim.schema || claim.leaves || claim.keyValueKeys))('has its schema and key/value metadata', async () => {
+      const elements = await queryRows(`SELECT name, concat_ws(' ', type, repetition_type, converted_type, logical_type,
+        'precision=' || precision) AS description, num_children IS NULL AS leaf FROM parquet_schema(${sqlString(path)})`)
+      if (claim.leaves !== undefined) expect(elements.filter((element) => element.leaf).length).toBe(claim.leaves)
+      for (const [name, texts] of Object.entries(claim.schema ?? {})) {
+        const element = elements.find((candidate) => candidate.name === name)
+        expect(element, name).toBeDefined()
+        for (const text of texts) expect(element?.description, name).toContain(text)
+      }
+      if (claim.keyValueKeys) {
+        const keys = await queryRows(`SELECT decode(key) AS key FROM parquet_kv_metadata(${sqlString(path)})`)
+        expect(keys.map((row) => row.key)).toEqual(expect.arrayContaining(claim.keyValueKeys))
+      }
+    })
+  })
+})
