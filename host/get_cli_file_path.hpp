@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/app/process_args.hpp"
+#include "platform/services/scope.hpp"
+
+namespace tabrin::host {
+
+// The first argument after the program path when it is valid UTF-8 ending in the exact
+// bytes ".parquet"; later arguments are never looked at.
+std::optional<std::string> cli_file_path(std::span<const std::string> args);
+
+// The command: reads the arguments afresh and admits exactly the named file to the scope
+// before the caller replies.
+std::optional<std::string> get_cli_file_path(const platform::ProcessArguments& args, platform::PermittedScope& scope);
+
+}  // namespace tabrin::host

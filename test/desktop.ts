@@ -1,0 +1,151 @@
+// Drives the desktop program under a private Xvfb through WebKitWebDriver, with hard time bounds
+// and cleanup in every case. Used by the desktop test and the bridge benchmark.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { createServer } from 'node:net'
+import { readFileSync } from 'node:fs'
+
+/** Upper bound of any one WebDriver request; the program's start-up included. */
+export const requestTimeoutMs = 60_000
+const startTimeoutMs = 15_000
+const closeTimeoutMs = 5_000
+
+export interface DesktopSession {
+  /** Runs `body` as the inside of an async function in the page; its return value comes back. */
+  run<T>(body: string, ...args: unknown[]): Promise<T>
+  screenshotPng(): Promise<Buffer>
+  /** The program's process id, found as the driver's child. */
+  programPid(): number | undefined
+  close(): Promise<void>
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer()
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address()
+      const port = typeof address === 'object' && address ? address.port : 0
+      server.close(() => resolve(port))
+    })
+  })
+}
+
+function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    })
+    let text = ''
+    const timer = setTimeout(() => {
+      proc.kill('SIGKILL')
+      reject(new Error('Xvfb did not start'))
+    }, startTimeoutMs)
+    proc.once('error', (e) => {
+      clearTimeout(timer)
+      reject(e)
+    })
+    proc.stdio[3]?.on('data', (chunk: Buffer) => {
+      text += chunk.toString()
+      if (text.includes('\n')) {
+        clearTimeout(timer)
+        resolve({ proc, display: `:${text.trim()}` })
+      }
+    })
+  })
+}
+
+async function waitForDriver(port: number): Promise<void> {
+  const deadline = Date.now() + startTimeoutMs
+  while (Date.now() < deadline) {
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`, { signal: AbortSignal.timeout(1000) })
+      if (res.ok) return
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 50))
+  }
+  throw new Error('WebKitWebDriver did not start')
+}
+
+function childPids(pid: number): number[] {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number)
+  } catch {
+    return []
+  }
+}
+
+function stop(proc: ChildProcess | undefined): void {
+  if (proc && proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL')
+}
+
+/** Starts Xvfb, the driver and the program `binary` with `args`; the session is up when this resolves. */
+export async function startDesktop(binary: string, args: string[]): Promise<DesktopSession> {
+  const xvfb = await startXvfb()
+  let driver: ChildProcess | undefined
+  let sessionUrl = ''
+  const cleanup = async () => {
+    if (sessionUrl) {
+      await fetch(sessionUrl, { method: 'DELETE', signal: AbortSignal.timeout(10_000) }).catch(() => undefined)
+      sessionUrl = ''
+    }
+    // The program is the driver's child and closes with the session; end it by its own id if it did not.
+    const deadline = Date.now() + closeTimeoutMs
+    while (driver?.pid && childPids(driver.pid).length > 0 && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 50))
+    }
+    if (driver?.pid) for (const pid of childPids(driver.pid)) process.kill(pid, 'SIGKILL')
+    stop(driver)
+    stop(xvfb.proc)
+  }
+  try {
+    const port = await freePort()
+    driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      stdio: 'ignore',
+      env: { ...process.env, DISPLAY: xvfb.display },
+    })
+    await waitForDriver(port)
+    const base = `http://127.0.0.1:${port}`
+    const created = await request(`${base}/session`, 'POST', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    })
+    const sessionId = (created as { sessionId: string }).sessionId
+    sessionUrl = `${base}/session/${sessionId}`
+  } catch (e) {
+    await cleanup()
+    throw e
+  }
+  const driverPid = driver.pid
+  return {
+    async run<T>(body: string, ...scriptArgs: unknown[]) {
+      const script = `const done = arguments[arguments.length - 1];
+        (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+          .then((value) => done({ value }), (e) => done({ thrown: String(e && e.message !== undefined ? e.message : e) }))`
+      const result = (await request(`${sessionUrl}/execute/async`, 'POST', { script, args: scriptArgs })) as {
+        value?: T
+        thrown?: string
+      }
+      if (result.thrown !== undefined) throw new Error(result.thrown)
+      return result.value as T
+    },
+    async screenshotPng() {
+      const base64 = (await request(`${sessionUrl}/screenshot`, 'GET')) as string
+      return Buffer.from(base64, 'base64')
+    },
+    programPid: () => (driverPid ? childPids(driverPid)[0] : undefined),
+    close: cleanup,
+  }
+}
+
+async function request(url: string, method: string, body?: unknown): Promise<unknown> {
+  const res = await fetch(url, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(requestTimeoutMs),
+  })
+  const json = (await res.json()) as { value: unknown }
+  if (!res.ok) throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`)
+  return json.value
+}
