@@ -29,6 +29,18 @@ describe('varint readers', () => {
     expect(readUnsignedVarint64(cursor(0x80, 0x80, 0x80, 0x80, 0x80, 0x01))).toBe(2n ** 35n)
   })
 
+  it.each([0n, 1n, -1n, 2n ** 24n, 2n ** 48n - 1n, -(2n ** 48n), 2n ** 49n, -(2n ** 49n) - 1n, 2n ** 62n, -(2n ** 63n)])(
+    'reads the zigzag varint of %s back', (value) => {
+      let u = value >= 0n ? value << 1n : ((-value) << 1n) - 1n
+      const bytes: number[] = []
+      while (u >= 0x80n) { bytes.push(Number(u & 0x7fn) | 0x80); u >>= 7n }
+      bytes.push(Number(u))
+      const c = cursor(...bytes)
+      expect(readSignedVarint64(c)).toBe(value)
+      expect(c.offset).toBe(bytes.length)
+      expect(readUnsignedVarint64(cursor(...bytes))).toBe(value >= 0n ? value << 1n : ((-value) << 1n) - 1n)
+    })
+
   it('reads over-long 64-bit varints exactly, and long hostile ones without stalling', () => {
     const bytes = Array.from({ length: 37 }, (_, i) => (i * 29 + 3) & 0x7f | 0x80)
     bytes.push(0x05)

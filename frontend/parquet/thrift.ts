@@ -7,6 +7,9 @@ export type ThriftValue = boolean | number | bigint | Uint8Array | ThriftRecord 
 // Parquet's structures nest a handful of levels; anything deeper is hostile input.
 const maxNestingDepth = 64
 
+// The record keys of the common field ids, made once rather than per field decoded.
+const fieldKeys = Array.from({ length: 64 }, (_, id) => `field_${id}` as const)
+
 const STOP = 0
 const BOOLEAN_TRUE = 1
 const BOOLEAN_FALSE = 2
@@ -45,18 +48,36 @@ export function readUnsignedVarint32(cursor: ByteCursor): number {
 // Varints of Parquet's own fields fit in ten bytes; longer ones (hostile or not) are assembled by
 // halves, since folding groups into one growing big integer costs time quadratic in the length.
 const shortVarint64Bytes = 10
+// Up to seven bytes (49 bits) a varint is exact in a double, so it costs one big integer, not several.
+const numberVarintBytes = 7
+
+/** The offset just past the varint that starts at `start`. */
+function varintEnd(view: DataView, start: number): number {
+  let end = start
+  for (;;) {
+    if (end >= view.byteLength) throw new Error('varint read past end of buffer')
+    if ((view.getUint8(end++) & 0x80) === 0) return end
+  }
+}
+
+function varintNumber(view: DataView, start: number, end: number): number {
+  let value = 0
+  let scale = 1
+  for (let offset = start; offset < end; offset++, scale *= 128) value += (view.getUint8(offset) & 0x7f) * scale
+  return value
+}
+
+function varintBigint(view: DataView, start: number, end: number): bigint {
+  return end - start <= shortVarint64Bytes ? varintGroups(view, start, end) : varintHalves(view, start, end)
+}
 
 /** Unsigned LEB128 accumulated without loss into a big integer. */
 export function readUnsignedVarint64(cursor: ByteCursor): bigint {
   const { view } = cursor
   const start = cursor.offset
-  let end = start
-  for (;;) {
-    if (end >= view.byteLength) throw new Error('varint read past end of buffer')
-    if ((view.getUint8(end++) & 0x80) === 0) break
-  }
+  const end = varintEnd(view, start)
   cursor.offset = end
-  return end - start <= shortVarint64Bytes ? varintGroups(view, start, end) : varintHalves(view, start, end)
+  return end - start <= numberVarintBytes ? BigInt(varintNumber(view, start, end)) : varintBigint(view, start, end)
 }
 
 // Bytes [start, end) as 28-bit groups folded into a big integer: few bigint steps per varint.
@@ -84,7 +105,15 @@ export function readSignedVarint32(cursor: ByteCursor): number {
 }
 
 export function readSignedVarint64(cursor: ByteCursor): bigint {
-  const u = readUnsignedVarint64(cursor)
+  const { view } = cursor
+  const start = cursor.offset
+  const end = varintEnd(view, start)
+  cursor.offset = end
+  if (end - start <= numberVarintBytes) {
+    const u = varintNumber(view, start, end)
+    return BigInt(u % 2 === 0 ? u / 2 : -(u + 1) / 2)
+  }
+  const u = varintBigint(view, start, end)
   return (u >> 1n) ^ -(u & 1n)
 }
 
@@ -108,7 +137,7 @@ function readStruct(cursor: ByteCursor, depth: number): ThriftRecord {
     if (type === STOP) break
     const delta = header >> 4
     const id = delta === 0 ? readSignedVarint32(cursor) : lastId + delta
-    record[`field_${id}`] = readField(cursor, type, depth)
+    record[id >= 0 && id < fieldKeys.length ? fieldKeys[id] : `field_${id}`] = readField(cursor, type, depth)
     lastId = id
   }
   return record
