@@ -100,6 +100,12 @@ describe('applyGeoMetadata', () => {
     expect(schema[2].logical_type).toEqual({ type: 'GEOMETRY' })
   })
 
+  it('passes over an element with a negative child count as a group of its own', () => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 2 }, geom({ num_children: -1 }), geom()]
+    applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }])
+    expect(schema.map((element) => element.logical_type)).toEqual([undefined, undefined, { type: 'GEOMETRY' }])
+  })
+
   it('stops at the end of a schema list shorter than its counts', () => {
     const schema: SchemaElement[] = [{ name: 'root', num_children: 5 }, { name: 'g', num_children: 9 }, geom()]
     expect(() => applyGeoMetadata(schema, [{ key: 'geo', value: '{"columns":{"geom":{"encoding":"WKB"}}}' }])).not.toThrow()

@@ -58,7 +58,8 @@ export function applyGeoMetadata(schema: SchemaElement[], keyValueMetadata: KeyV
   let index = 1
   for (let seen = 0; seen < topLevel && index < schema.length; seen++) {
     const element = schema[index]
-    if ((element.num_children ?? 0) > 0) {
+    // Any non-zero count makes a group, passed over whole; a negative one covers only itself.
+    if ((element.num_children ?? 0) !== 0) {
       index = pastSubtree(schema, index)
       continue
     }
