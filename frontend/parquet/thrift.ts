@@ -137,7 +137,7 @@ function readStruct(cursor: ByteCursor, depth: number): ThriftRecord {
     if (type === STOP) break
     const delta = header >> 4
     const id = delta === 0 ? readSignedVarint32(cursor) : lastId + delta
-    record[id >= 0 && id < fieldKeys.length ? fieldKeys[id] : `field_${id}`] = readField(cursor, type, depth)
+    record[id >= 0 && id < fieldKeys.length ? fieldKeys[id] : `field_${id}` as const] = readField(cursor, type, depth)
     lastId = id
   }
   return record
