@@ -5,6 +5,7 @@ import * as fixtures from './fixtures.js'
 import { fixtureDir, fixturePath } from './files.js'
 import { queryRows, sqlString } from './duckdb.js'
 import { chunkPages, type PageSummary } from './pages.js'
+import { footerSchema } from './footerSchema.js'
 
 // Each fixture is checked for the feature it exists to show, through DuckDB and the page headers,
 // so a writer that quietly changes its output (another encoding, one page instead of many) is caught.
@@ -28,12 +29,16 @@ interface Claim {
   /** Element name → text found in DuckDB's description of its type (physical/converted/logical/repetition). */
   schema?: Record<string, string[]>
   keyValueKeys?: string[]
+  /** Element name → the member of its logical-type union, read from the footer itself (DuckDB does not describe every one). */
+  logicalTypeMembers?: Record<string, number>
   /** DuckDB cannot decode these values; parquet-wasm reads them instead. */
   referenceReader?: 'parquet-wasm'
   bench?: boolean
 }
 
 const kib = 1024
+const variant = 16
+const decimalMember = 5
 
 const claims: Claim[] = [
   {
@@ -133,8 +138,21 @@ const claims: Claim[] = [
     name: fixtures.geoColumns, rows: 12, rowGroups: 1, keyValueKeys: ['geo'],
     schema: { geom: ['BYTE_ARRAY', 'OPTIONAL'], geog: ['BYTE_ARRAY'] },
   },
-  { name: fixtures.variantShredded, rows: 400, rowGroups: 1, schema: { typed_value: ['OPTIONAL'], metadata: ['REQUIRED', 'BYTE_ARRAY'] } },
-  { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7 },
+  {
+    name: fixtures.variantShredded, rows: 400, rowGroups: 1, logicalTypeMembers: { value: variant, number: variant },
+    schema: { typed_value: ['OPTIONAL'], metadata: ['REQUIRED', 'BYTE_ARRAY'] },
+  },
+  { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7, logicalTypeMembers: { value: variant } },
+  { name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'] },
+  {
+    name: fixtures.int96, rows: 42, rowGroups: 1, pageTypes: ['DATA_PAGE'],
+    dataPageEncodings: { timestamp_int96: ['PLAIN'] }, schema: { timestamp_int96: ['INT96', 'OPTIONAL'] },
+  },
+  {
+    name: fixtures.decimalByteArray, rows: 35, rowGroups: 1,
+    schema: { decimal_required: ['BYTE_ARRAY', 'REQUIRED', 'DECIMAL', 'precision=30'], decimal_optional: ['BYTE_ARRAY', 'OPTIONAL', 'DECIMAL'] },
+    logicalTypeMembers: { decimal_required: decimalMember },
+  },
 ]
 
 interface ChunkRow {
@@ -229,7 +247,13 @@ describe('generated fixtures', () => {
       }
     })
 
-    it.skipIf(pending || !(claim.schema || claim.leaves || claim.keyValueKeys))('has its schema and key/value metadata', async () => {
+    it.skipIf(pending || !(claim.schema || claim.leaves !== undefined || claim.keyValueKeys || claim.logicalTypeMembers))('has its schema and key/value metadata', async () => {
+      if (claim.logicalTypeMembers) {
+        const elements = footerSchema(new Uint8Array(readFileSync(path)))
+        for (const [name, member] of Object.entries(claim.logicalTypeMembers)) {
+          expect(elements.find((element) => element.name === name)?.logicalTypeMember, name).toBe(member)
+        }
+      }
       const elements = await queryRows(`SELECT name, concat_ws(' ', type, repetition_type, converted_type, logical_type,
         'precision=' || precision) AS description, num_children IS NULL AS leaf FROM parquet_schema(${sqlString(path)})`)
       if (claim.leaves !== undefined) expect(elements.filter((element) => element.leaf).length).toBe(claim.leaves)

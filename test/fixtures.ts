@@ -64,3 +64,10 @@ export const geoColumns = 'geo-columns.parquet'
 export const variantShredded = 'variant-shredded.parquet'
 /** The same values shredded to an explicit STRUCT(a BIGINT, b VARCHAR), so most rows keep residual `value` bytes. */
 export const variantShreddedObject = 'variant-shredded-object.parquet'
+/** An unshredded VARIANT group (metadata and value only), hand-written: every primitive kind, short and long text, an object, an array, nesting of both, and two null groups. */
+export const variantUnshredded = 'variant-unshredded.parquet'
+
+/** INT96 timestamps (nanoseconds of day + Julian day) around the epoch, 1900, 2000-02-29 and 9999-12-31, with nulls; hand-written. */
+export const int96 = 'int96.parquet'
+/** DECIMAL(30, 3) on BYTE_ARRAY, minimal big-endian two's complement (0, ±1, 127, 128, -128, -129, ±(10^29 − 1)), required and optional; hand-written. */
+export const decimalByteArray = 'decimal-byte-array.parquet'
