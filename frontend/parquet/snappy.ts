@@ -6,6 +6,12 @@ export const snappyLengthMasks = [0, 0xff, 0xffff, 0xffffff, 0xffffffff]
 /** Literals and copies up to this length go byte by byte: cheaper than a bulk copy's setup. */
 const shortCopyLength = 16
 
+/** The fast path keeps this far from the input's end: a tag and four offset bytes, and word reads. */
+const fastInputMargin = 8
+
+/** …and this far from the output's end: the longest copy (64 bytes) plus a word of overrun. */
+const fastOutputMargin = 72
+
 /** No element yields more than 64 bytes from 3 input bytes, so no block expands further. */
 const maxExpansion = 64 / 3
 
@@ -32,8 +38,67 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
   // The preamble's length is not trusted: the output's length governs.
   let pos = preambleLength(input)
   if (outputLength > 0 && pos >= inputLength) throw new Error('invalid snappy length header')
+  const inWords = new DataView(input.buffer, input.byteOffset, inputLength)
+  const outWords = new DataView(output.buffer, output.byteOffset, outputLength)
+  // Away from both ends, every element's header lies in the input and every element's bytes,
+  // rounded up to whole words, fit in the output: elements then skip the end checks and move
+  // words, writing up to 7 bytes beyond their end that the following elements overwrite.
+  const fastInputEnd = inputLength - fastInputMargin
+  const fastOutputEnd = outputLength - fastOutputMargin
   let produced = 0
   while (pos < inputLength) {
+    if (pos < fastInputEnd && produced < fastOutputEnd) {
+      const tag = input[pos]
+      const kind = tag & 3
+      if (kind === 0) {
+        const length = (tag >>> 2) + 1
+        if (length <= 60 && pos + 1 + length + 8 <= inputLength) {
+          pos += 1
+          for (let k = 0; k < length; k += 8) {
+            outWords.setUint32(produced + k, inWords.getUint32(pos + k, true), true)
+            outWords.setUint32(produced + k + 4, inWords.getUint32(pos + k + 4, true), true)
+          }
+          pos += length
+          produced += length
+          continue
+        }
+      } else {
+        let length: number
+        let offset: number
+        if (kind === 1) {
+          length = ((tag >>> 2) & 7) + 4
+          offset = ((tag >>> 5) << 8) | input[pos + 1]
+          pos += 2
+        } else if (kind === 2) {
+          length = (tag >>> 2) + 1
+          offset = input[pos + 1] | (input[pos + 2] << 8)
+          pos += 3
+        } else {
+          length = (tag >>> 2) + 1
+          offset = inWords.getUint32(pos + 1, true)
+          pos += 5
+        }
+        if (offset === 0) throw new Error(`invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
+        if (offset > produced) throw new Error('cannot copy from before start of buffer')
+        const from = produced - offset
+        // A word read lies wholly before the word it is written to, so overlaps still repeat
+        // their pattern in forward order.
+        if (offset >= 8) {
+          for (let k = 0; k < length; k += 8) {
+            outWords.setUint32(produced + k, outWords.getUint32(from + k, true), true)
+            outWords.setUint32(produced + k + 4, outWords.getUint32(from + k + 4, true), true)
+          }
+        } else if (offset >= 4) {
+          for (let k = 0; k < length; k += 4) outWords.setUint32(produced + k, outWords.getUint32(from + k, true), true)
+        } else if (offset === 1) {
+          output.fill(output[from], produced, produced + length)
+        } else {
+          copyForward(output, from, output, produced, length)
+        }
+        produced += length
+        continue
+      }
+    }
     const tag = input[pos++]
     if (pos >= inputLength) throw new Error('missing eof marker')
     const kind = tag & 3
