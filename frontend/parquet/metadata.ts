@@ -52,7 +52,7 @@ function asBytes(value: ThriftValue | undefined): Uint8Array | undefined {
 }
 
 function asText(value: ThriftValue | undefined): string | undefined {
-  return value instanceof Uint8Array ? utf8.decode(value) : undefined
+  return value instanceof Uint8Array ? textOf(value) : undefined
 }
 
 function asRecord(value: ThriftValue | undefined): ThriftRecord | undefined {
@@ -82,10 +82,52 @@ function listOf<T>(value: ThriftValue | undefined, read: (element: ThriftValue) 
 }
 
 function recordsOf<T>(value: ThriftValue | undefined, read: (record: ThriftRecord) => T): T[] | undefined {
-  return listOf(value, (element) => {
-    const record = asRecord(element)
-    return record && read(record)
-  })
+  const list = asList(value)
+  if (!list) return undefined
+  const result: T[] = []
+  for (let i = 0; i < list.length; i++) {
+    const record = asRecord(list[i])
+    if (record) result.push(read(record))
+  }
+  return result
+}
+
+// Column paths repeat in every row group and are nearly always short ASCII: decoded without a
+// decoder call, byte by byte; anything else goes through the full UTF-8 decode.
+const shortTextLength = 64
+
+function textOf(bytes: Uint8Array): string {
+  const length = bytes.length
+  if (length > shortTextLength) return utf8.decode(bytes)
+  let text = ''
+  for (let i = 0; i < length; i++) {
+    const byte = bytes[i]
+    if (byte >= 0x80) return utf8.decode(bytes)
+    text += String.fromCharCode(byte)
+  }
+  return text
+}
+
+function textList(value: ThriftValue | undefined): string[] | undefined {
+  const list = asList(value)
+  if (!list) return undefined
+  const result: string[] = []
+  for (let i = 0; i < list.length; i++) {
+    const element = list[i]
+    if (element instanceof Uint8Array) result.push(textOf(element))
+  }
+  return result
+}
+
+function nameList<T>(table: readonly T[], value: ThriftValue | undefined): T[] | undefined {
+  const list = asList(value)
+  if (!list) return undefined
+  const result: T[] = []
+  for (let i = 0; i < list.length; i++) {
+    const name = nameOf(table, list[i])
+    if (name !== undefined) result.push(name)
+  }
+  return result
 }
 
 /** Sets `key` only when there is a value, so a field absent on the wire is absent in the record. */
@@ -197,14 +239,22 @@ export function decodeStatistics(
 ): Statistics | undefined {
   if (!struct) return undefined
   const statistics: Statistics = {}
-  put(statistics, 'max', convertStatValue(asBytes(struct.field_1), leaf, parsers))
-  put(statistics, 'min', convertStatValue(asBytes(struct.field_2), leaf, parsers))
-  put(statistics, 'null_count', asBigint(struct.field_3))
-  put(statistics, 'distinct_count', asBigint(struct.field_4))
-  put(statistics, 'max_value', convertStatValue(asBytes(struct.field_5), leaf, parsers))
-  put(statistics, 'min_value', convertStatValue(asBytes(struct.field_6), leaf, parsers))
-  put(statistics, 'is_max_value_exact', asBoolean(struct.field_7))
-  put(statistics, 'is_min_value_exact', asBoolean(struct.field_8))
+  const max = convertStatValue(asBytes(struct.field_1), leaf, parsers)
+  if (max !== undefined) statistics.max = max
+  const min = convertStatValue(asBytes(struct.field_2), leaf, parsers)
+  if (min !== undefined) statistics.min = min
+  const nullCount = asBigint(struct.field_3)
+  if (nullCount !== undefined) statistics.null_count = nullCount
+  const distinctCount = asBigint(struct.field_4)
+  if (distinctCount !== undefined) statistics.distinct_count = distinctCount
+  const maxValue = convertStatValue(asBytes(struct.field_5), leaf, parsers)
+  if (maxValue !== undefined) statistics.max_value = maxValue
+  const minValue = convertStatValue(asBytes(struct.field_6), leaf, parsers)
+  if (minValue !== undefined) statistics.min_value = minValue
+  const maxExact = asBoolean(struct.field_7)
+  if (maxExact !== undefined) statistics.is_max_value_exact = maxExact
+  const minExact = asBoolean(struct.field_8)
+  if (minExact !== undefined) statistics.is_min_value_exact = minExact
   return statistics
 }
 
@@ -261,28 +311,43 @@ function decodeGeospatialStatistics(record: ThriftRecord): GeospatialStatistics 
   return stats
 }
 
+// One record per column chunk of every row group: the hottest part of the decode, so each field
+// is a plain named store rather than a generic keyed one.
 function decodeColumnMetaData(record: ThriftRecord, leaf: SchemaElement | undefined, parsers: ValueParsers): ColumnMetaData {
-  const meta: ColumnMetaData = {
-    path_in_schema: listOf(requiredList(record.field_3, 'path_in_schema'), asText) ?? [],
-  }
-  put(meta, 'type', nameOf(physicalTypeNames, record.field_1))
-  put(meta, 'encodings', listOf(record.field_2, (value) => nameOf<Encoding>(encodingNames, value)))
-  put(meta, 'codec', nameOf(codecNames, record.field_4))
-  put(meta, 'num_values', asBigint(record.field_5))
-  put(meta, 'total_uncompressed_size', asBigint(record.field_6))
-  put(meta, 'total_compressed_size', asBigint(record.field_7))
-  put(meta, 'key_value_metadata', recordsOf(record.field_8, decodeKeyValue))
-  put(meta, 'data_page_offset', asBigint(record.field_9))
-  put(meta, 'index_page_offset', asBigint(record.field_10))
-  put(meta, 'dictionary_page_offset', asBigint(record.field_11))
+  const path = textList(record.field_3)
+  if (!path) throw new Error('parquet metadata has no path_in_schema')
+  const meta: ColumnMetaData = { path_in_schema: path }
+  const type = nameOf(physicalTypeNames, record.field_1)
+  if (type !== undefined) meta.type = type
+  const encodings = nameList(encodingNames, record.field_2)
+  if (encodings !== undefined) meta.encodings = encodings
+  const codec = nameOf(codecNames, record.field_4)
+  if (codec !== undefined) meta.codec = codec
+  const numValues = asBigint(record.field_5)
+  if (numValues !== undefined) meta.num_values = numValues
+  const uncompressed = asBigint(record.field_6)
+  if (uncompressed !== undefined) meta.total_uncompressed_size = uncompressed
+  const compressed = asBigint(record.field_7)
+  if (compressed !== undefined) meta.total_compressed_size = compressed
+  const keyValueMetadata = recordsOf(record.field_8, decodeKeyValue)
+  if (keyValueMetadata !== undefined) meta.key_value_metadata = keyValueMetadata
+  const dataPageOffset = asBigint(record.field_9)
+  if (dataPageOffset !== undefined) meta.data_page_offset = dataPageOffset
+  const indexPageOffset = asBigint(record.field_10)
+  if (indexPageOffset !== undefined) meta.index_page_offset = indexPageOffset
+  const dictionaryPageOffset = asBigint(record.field_11)
+  if (dictionaryPageOffset !== undefined) meta.dictionary_page_offset = dictionaryPageOffset
   const statistics = asRecord(record.field_12)
   if (statistics) {
-    if (!leaf) throw new Error(`parquet column ${meta.path_in_schema.join('.')} has statistics but no schema leaf`)
+    if (!leaf) throw new Error(`parquet column ${path.join('.')} has statistics but no schema leaf`)
     meta.statistics = decodeStatistics(statistics, leaf, parsers)
   }
-  put(meta, 'encoding_stats', recordsOf(record.field_13, decodeEncodingStats))
-  put(meta, 'bloom_filter_offset', asBigint(record.field_14))
-  put(meta, 'bloom_filter_length', asNumber(record.field_15))
+  const encodingStats = recordsOf(record.field_13, decodeEncodingStats)
+  if (encodingStats !== undefined) meta.encoding_stats = encodingStats
+  const bloomFilterOffset = asBigint(record.field_14)
+  if (bloomFilterOffset !== undefined) meta.bloom_filter_offset = bloomFilterOffset
+  const bloomFilterLength = asNumber(record.field_15)
+  if (bloomFilterLength !== undefined) meta.bloom_filter_length = bloomFilterLength
   const sizeStatistics = asRecord(record.field_16)
   if (sizeStatistics) meta.size_statistics = decodeSizeStatistics(sizeStatistics)
   const geospatial = asRecord(record.field_17)
@@ -292,16 +357,22 @@ function decodeColumnMetaData(record: ThriftRecord, leaf: SchemaElement | undefi
 
 function decodeColumnChunk(record: ThriftRecord, leaf: SchemaElement | undefined, parsers: ValueParsers): ColumnChunk {
   const chunk: ColumnChunk = {}
-  put(chunk, 'file_path', asText(record.field_1))
-  put(chunk, 'file_offset', asBigint(record.field_2))
+  const filePath = asText(record.field_1)
+  if (filePath !== undefined) chunk.file_path = filePath
+  const fileOffset = asBigint(record.field_2)
+  if (fileOffset !== undefined) chunk.file_offset = fileOffset
   const meta = asRecord(record.field_3)
   if (meta) chunk.meta_data = decodeColumnMetaData(meta, leaf, parsers)
-  put(chunk, 'offset_index_offset', asBigint(record.field_4))
-  put(chunk, 'offset_index_length', asNumber(record.field_5))
-  put(chunk, 'column_index_offset', asBigint(record.field_6))
-  put(chunk, 'column_index_length', asNumber(record.field_7))
-  put(chunk, 'crypto_metadata', record.field_8)
-  put(chunk, 'encrypted_column_metadata', record.field_9)
+  const offsetIndexOffset = asBigint(record.field_4)
+  if (offsetIndexOffset !== undefined) chunk.offset_index_offset = offsetIndexOffset
+  const offsetIndexLength = asNumber(record.field_5)
+  if (offsetIndexLength !== undefined) chunk.offset_index_length = offsetIndexLength
+  const columnIndexOffset = asBigint(record.field_6)
+  if (columnIndexOffset !== undefined) chunk.column_index_offset = columnIndexOffset
+  const columnIndexLength = asNumber(record.field_7)
+  if (columnIndexLength !== undefined) chunk.column_index_length = columnIndexLength
+  if (record.field_8 !== undefined) chunk.crypto_metadata = record.field_8
+  if (record.field_9 !== undefined) chunk.encrypted_column_metadata = record.field_9
   return chunk
 }
 
