@@ -1,5 +1,7 @@
+import { queryRows, sqlString } from '../../test/duckdb.js'
+import { parquetTestingPath } from '../../test/files.js'
 import { cursorOver } from './cursor.js'
-import { readWkbGeometry } from './wkb.js'
+import { readWkbGeometry, type Geometry, type Position } from './wkb.js'
 
 // A small WKB writer: each header picks its own byte order, as the format allows per part.
 class Wkb {
@@ -155,4 +157,46 @@ describe('readWkbGeometry', () => {
     w.header(1).position(1, 2)
     expect(() => read(w.done())).toThrow(/nested too deeply/)
   })
+})
+
+// WKT of a geometry, without the dimension tag (Z and M both give 3 numbers, so they cannot be told apart).
+function wktOf(geometry: Geometry): string {
+  const number = (n: number) => (Number.isNaN(n) ? 'nan' : String(n))
+  const position = (p: Position) => p.map(number).join(' ')
+  const list = <T>(items: T[], each: (item: T) => string) => (items.length ? `(${items.map(each).join(', ')})` : 'EMPTY')
+  const name = geometry.type.toUpperCase()
+  switch (geometry.type) {
+    case 'Point':
+      return geometry.coordinates.every(Number.isNaN) ? `${name} EMPTY` : `${name} (${position(geometry.coordinates)})`
+    case 'LineString': return `${name} ${list(geometry.coordinates, position)}`
+    case 'MultiPoint': return `${name} ${list(geometry.coordinates, (p) => `(${position(p)})`)}`
+    case 'Polygon':
+    case 'MultiLineString': return `${name} ${list(geometry.coordinates, (ring) => list(ring, position))}`
+    case 'MultiPolygon': return `${name} ${list(geometry.coordinates, (polygon) => list(polygon, (ring) => list(ring, position)))}`
+    case 'GeometryCollection': return `${name} ${list(geometry.geometries, wktOf)}`
+  }
+}
+
+describe('readWkbGeometry on the geospatial test files', () => {
+  it.each(['geospatial.parquet', 'geospatial-with-nan.parquet', 'geography-polygons.parquet', 'geography-lines.parquet'])(
+    '%s: every value matches the WKT written beside it',
+    async (name) => {
+      const path = parquetTestingPath('data', 'geospatial', name)
+      const hasWkt = name.startsWith('geospatial')
+      // DuckDB hands the column's WKB bytes over as they are; its own WKT is the reference where the file has none.
+      const rows = await queryRows(`SELECT ${hasWkt ? 'wkt' : 'geometry::VARCHAR AS wkt'}, geometry FROM ${sqlString(path)}`)
+      let compared = 0
+      for (const { wkt, geometry } of rows) {
+        if (geometry === null) continue
+        const bytes = (geometry as { bytes: Uint8Array }).bytes
+        const expected = String(wkt).replace(/ (ZM|Z|M)(?= \(| EMPTY)/g, '').replace(/MULTIPOINT \(([^()]*)\)/g, (_, points: string) =>
+          `MULTIPOINT (${points.split(', ').map((point) => `(${point})`).join(', ')})`)
+        const cursor = cursorOver(bytes)
+        expect(wktOf(readWkbGeometry(cursor))).toBe(expected)
+        expect(cursor.offset).toBe(bytes.length)
+        compared++
+      }
+      expect(compared).toBeGreaterThan(0)
+    },
+  )
 })
