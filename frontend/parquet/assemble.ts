@@ -1,6 +1,7 @@
 import { type ColumnRecord, type ColumnValue, plainText, setField } from './columnValue.js'
 import type { ValueParsers } from './parsers.js'
 import { looksLikeList, looksLikeMap, type SchemaNode } from './schema.js'
+import { decodeVariantColumn } from './variant.js'
 
 /** A list of cell values: a plain list, or a typed array that a page's values came in. */
 export type ValueList = ArrayLike<ColumnValue>
@@ -182,7 +183,8 @@ export function buildNestedValues(
       fields[name] = data
     }
     for (const child of node.children) columnData.delete(child.path.join('.'))
-    const result = zipFields(names, fields, fieldDepth)
+    let result = zipFields(names, fields, fieldDepth)
+    if (node.element.logical_type?.type === 'VARIANT') result = decodeVariantColumn(result, parsers) as ColumnValue[]
     if (optional) unwrapOptional(result, depth)
     columnData.set(key, result)
   }
