@@ -2,7 +2,7 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { readFooterMetadata } from '../frontend/parquet/footer.js'
-import type { FileMetaData } from '../frontend/parquet/types.js'
+import type { FileMetaData, Statistics } from '../frontend/parquet/types.js'
 import { queryRows, sqlString } from './duckdb.js'
 import { fileSource } from './fileSource.js'
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from './files.js'
@@ -115,6 +115,7 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
       index_page_offset: meta?.index_page_offset,
       dictionary_page_offset: meta?.dictionary_page_offset,
     }
+    compareStatistics(column.meta_data?.statistics, metadata, c, row, mine, theirs)
     for (const key of optionalInReference) {
       if (row[key] === null) continue
       mine[key] = offsets[key]
@@ -122,6 +123,28 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
     }
     expect(mine).toEqual(theirs)
   })
+}
+
+// DuckDB renders statistics by the column's logical type; plain integers and booleans render the
+// same in both, so those are compared value by value, and the counts everywhere.
+const statisticKeys = [['min', 'stats_min'], ['max', 'stats_max'], ['min_value', 'stats_min_value'], ['max_value', 'stats_max_value']] as const
+
+function compareStatistics(
+  statistics: Statistics | undefined, metadata: FileMetaData, column: number, row: Row, mine: Row, theirs: Row,
+): void {
+  if (row.stats_null_count !== null) {
+    mine.stats_null_count = statistics?.null_count
+    theirs.stats_null_count = comparable(row.stats_null_count)
+  }
+  const leaf = metadata.schema.filter((element) => element.type !== undefined)[column]
+  const plain = leaf && (leaf.type === 'BOOLEAN' || leaf.type === 'INT32' || leaf.type === 'INT64') &&
+    leaf.converted_type === undefined && leaf.logical_type === undefined
+  if (!plain) return
+  for (const [ours, reference] of statisticKeys) {
+    if (row[reference] === null) continue
+    mine[reference] = String(statistics?.[ours])
+    theirs[reference] = row[reference]
+  }
 }
 
 async function decode(path: string): Promise<FileMetaData | Error> {
