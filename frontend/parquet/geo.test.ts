@@ -4,6 +4,7 @@ import { join } from 'node:path'
 import { fileBytes } from '../../test/bytes.js'
 import { duckdb, queryRows, sqlString } from '../../test/duckdb.js'
 import { displayName, fixturePath, parquetFilesUnder, parquetTestingPath } from '../../test/files.js'
+import { geoColumns, typesPlain } from '../../test/fixtures.js'
 import { applyGeoMetadata } from './geo.js'
 import { decodeFileMetadata } from './metadata.js'
 import type { FileMetaData, KeyValue, SchemaElement } from './types.js'
@@ -121,7 +122,7 @@ describe('geo marking in decoded files', () => {
     Object.fromEntries(metadata.schema.slice(1).map((element) => [element.name, element.logical_type]))
 
   it('marks the fixture\'s named WKB columns and leaves the others as written', () => {
-    const metadata = decode(fixturePath('geo-columns.parquet'))
+    const metadata = decode(fixturePath(geoColumns))
     expect(typesByName(metadata)).toEqual({
       id: undefined,
       geom: { type: 'GEOMETRY', crs: 'EPSG:4326' },
@@ -141,10 +142,10 @@ describe('geo marking in decoded files', () => {
   })
 
   it('marks nothing when the pass is turned off, and nothing in a file without geo metadata', () => {
-    const off = decode(fixturePath('geo-columns.parquet'), { geoparquet: false })
+    const off = decode(fixturePath(geoColumns), { geoparquet: false })
     expect(off.schema.some((element) => element.logical_type?.type === 'GEOMETRY' || element.logical_type?.type === 'GEOGRAPHY')).toBe(false)
-    const plain = decode(fixturePath('types-plain.parquet'))
-    const written = decode(fixturePath('types-plain.parquet'), { geoparquet: false })
+    const plain = decode(fixturePath(typesPlain))
+    const written = decode(fixturePath(typesPlain), { geoparquet: false })
     expect(plain.schema).toEqual(written.schema)
   })
 
