@@ -5,7 +5,7 @@ SANITIZE := build/sanitize
 CMAKE_FLAGS := -G Ninja -DTABRIN_WERROR=ON
 FILE ?=
 
-.PHONY: setup frontend native native-sanitize build fixtures typecheck test test-frontend test-native run clean
+.PHONY: setup frontend native native-sanitize build fixtures bench-fixtures typecheck test test-frontend test-native run clean
 
 setup:
 	@scripts/setup.sh
@@ -25,6 +25,9 @@ build: frontend native
 
 fixtures: setup
 	@node scripts/fixtures/generate.mjs
+
+bench-fixtures: setup
+	@node scripts/fixtures/generate.mjs --bench
 
 typecheck: setup
 	@npx tsc --noEmit -p tsconfig.json

@@ -39,6 +39,7 @@ interface Claim {
 const kib = 1024
 const variant = 16
 const decimalMember = 5
+const geometryMember = 17
 
 const claims: Claim[] = [
   {
@@ -144,6 +145,14 @@ const claims: Claim[] = [
   },
   { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7, logicalTypeMembers: { value: variant } },
   { name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'] },
+  { name: fixtures.geometryDuckdb, rows: 40, rowGroups: 1, keyValueKeys: ['geo'], schema: { shape: ['BYTE_ARRAY', 'OPTIONAL'] } },
+  { name: fixtures.geometryLogicalType, rows: 44, rowGroups: 1, logicalTypeMembers: { shape: geometryMember } },
+  {
+    name: fixtures.bench5m, bench: true, rows: 5000000, rowGroups: 40, codecs: ['SNAPPY'], leaves: 5,
+    schema: { id: ['INT64'], bucket: ['INT32'], amount: ['DOUBLE'], category: ['BYTE_ARRAY'], unique_key: ['BYTE_ARRAY'] },
+  },
+  { name: fixtures.benchNested, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
+  { name: fixtures.benchStrings, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   {
     name: fixtures.int96, rows: 42, rowGroups: 1, pageTypes: ['DATA_PAGE'],
     dataPageEncodings: { timestamp_int96: ['PLAIN'] }, schema: { timestamp_int96: ['INT96', 'OPTIONAL'] },
@@ -171,9 +180,10 @@ async function chunksOf(path: string): Promise<ChunkRow[]> {
     FROM parquet_metadata(${sqlString(path)})`)) as unknown as ChunkRow[]
 }
 
-/** Data rows as DuckDB decodes them: every value is cast to text so no column is skipped unread. */
-async function duckdbRowCount(path: string): Promise<number> {
-  const [row] = await queryRows(`SELECT count(*)::INTEGER AS n, sum(length(COLUMNS(*)::VARCHAR)) FROM read_parquet(${sqlString(path)})`)
+/** Data rows as DuckDB decodes them: every value is cast to text so no column is skipped unread (except in the large benchmark files, which are only counted). */
+async function duckdbRowCount(path: string, decodeAll: boolean): Promise<number> {
+  const decode = decodeAll ? ', sum(length(COLUMNS(*)::VARCHAR))' : ''
+  const [row] = await queryRows(`SELECT count(*)::INTEGER AS n${decode} FROM read_parquet(${sqlString(path)})`)
   return row.n as number
 }
 
@@ -211,7 +221,7 @@ describe('generated fixtures', () => {
 
     it.skipIf(pending)('reads back in full with the claimed rows and row groups', async () => {
       expect(present).toBe(true)
-      const rows = claim.referenceReader === 'parquet-wasm' ? parquetWasmRowCount(path) : await duckdbRowCount(path)
+      const rows = claim.referenceReader === 'parquet-wasm' ? parquetWasmRowCount(path) : await duckdbRowCount(path, !claim.bench)
       expect(rows).toBe(claim.rows)
       const [file] = await queryRows(`SELECT num_rows::INTEGER AS num_rows, num_row_groups::INTEGER AS groups, footer_size::INTEGER AS footer
         FROM parquet_file_metadata(${sqlString(path)})`)

@@ -71,3 +71,17 @@ export const variantUnshredded = 'variant-unshredded.parquet'
 export const int96 = 'int96.parquet'
 /** DECIMAL(30, 3) on BYTE_ARRAY, minimal big-endian two's complement (0, ±1, 127, 128, -128, -129, ±(10^29 − 1)), required and optional; hand-written. */
 export const decimalByteArray = 'decimal-byte-array.parquet'
+
+/** Every 2D WKB kind (point to collection, a polygon with a hole) from DuckDB's GEOMETRY type, with DuckDB's own "geo" metadata (bbox, geometry types, no crs); nulls. */
+export const geometryDuckdb = 'geometry-duckdb.parquet'
+/** The same kinds plus Z, M, ZM and an empty point, as the Parquet GEOMETRY logical type (no crs) and no "geo" entry. */
+export const geometryLogicalType = 'geometry-logical-type.parquet'
+
+// Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
+
+/** 5,000,000 rows in 40 Snappy row groups: int64 id, int32 bucket, double amount, 8-value category, unique string key. */
+export const bench5m = 'bench-5m.parquet'
+/** 1,000,000 rows of nested values: a list of int64, a struct with a list, a map, a list of structs. */
+export const benchNested = 'bench-nested.parquet'
+/** 1,000,000 rows of strings: varied lengths, URLs, long comments with nulls, a 6-value colour. */
+export const benchStrings = 'bench-strings.parquet'
