@@ -75,6 +75,12 @@ describe('convertValues', () => {
     expect(convertValues(values, context(element, [variant]))).toBe(values)
   })
 
+  it('converts a DECIMAL byte-array leaf of a Variant group', () => {
+    const variant: SchemaElement = { name: 'v', logical_type: { type: 'VARIANT' } }
+    const element: SchemaElement = { type: 'BYTE_ARRAY', name: 'typed_value', converted_type: 'DECIMAL', scale: 2 }
+    expect(Array.from(convertValues([new Uint8Array([0x30, 0x39])], context(element, [variant])) as ArrayLike<number>)).toEqual([123.45])
+  })
+
   it('reads a STRING leaf of a Variant group as text', () => {
     const variant: SchemaElement = { name: 'v', logical_type: { type: 'VARIANT' } }
     const element: SchemaElement = { type: 'BYTE_ARRAY', logical_type: { type: 'STRING' } }

@@ -33,7 +33,9 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
   const logicalType = logical?.type
   const count = values.length
 
-  if (physical === 'BYTE_ARRAY' && converted !== 'UTF8' && logicalType !== 'STRING'
+  // Inside a Variant, unannotated byte arrays are encoded parts or binary values for the Variant
+  // decoder; an annotated typed_value leaf (text, a decimal) converts like any other column.
+  if (physical === 'BYTE_ARRAY' && converted === undefined && logical === undefined
     && schemaPath.some((node) => node.element.logical_type?.type === 'VARIANT')) {
     return values
   }

@@ -52,3 +52,4 @@ export {
   assembleGroupColumns, columnsToRows, readParquetRows, startAllRowGroups, startRowGroup, type PendingColumn,
   type PendingRowGroup, type ReadRowsOptions, type RowArray,
 } from './read.js'
+export { decodeShreddedValue, decodeVariantColumn, decodeVariantValue, readVariantMetadata, type VariantMetadata } from './variant.js'

@@ -124,7 +124,7 @@ describe('decodeVariantColumn', () => {
       typed_value: { a: { value: bytes(0x0c, 0x05), typed_value: null } } }, { a: 5 }],
     ['shredded array', { metadata, value: null, typed_value: [{ value: null, typed_value: 'p' }, { value: bytes(0x00), typed_value: null }] },
       ['p', null]],
-    ['typed bytes read as an encoded value', { metadata, value: null, typed_value: bytes(0x0c, 0x09) }, 9],
+    ['typed bytes kept as a binary value', { metadata, value: null, typed_value: bytes(0x0c, 0x09) }, bytes(0x0c, 0x09)],
   ])('%s', (_, row, expected) => {
     expect(decodeVariantColumn([row])).toEqual([expected])
   })

@@ -206,13 +206,22 @@ function uuidText(bytes: Uint8Array): string {
 export function decodeShreddedValue(
   typed: ColumnValue, metadata: VariantMetadata, parsers: ValueParsers = builtInParsers,
 ): ColumnValue {
-  if (typed instanceof Uint8Array) return decodeVariantValue(cursorOver(typed), metadata, parsers)
+  // Typed bytes are a binary value shredded as itself, not an encoded Variant value.
+  if (typed instanceof Uint8Array) return typed
   if (Array.isArray(typed)) return typed.map((element) => decodeShreddedValue(element, metadata, parsers))
   if (!isRecord(typed)) return typed
   if ('typed_value' in typed) return combine(typed.typed_value, typed.value, metadata, parsers)
-  if (typed.value instanceof Uint8Array) return decodeVariantValue(cursorOver(typed.value), metadata, parsers)
+  // A field group with only its encoded part: a missing one is a missing value, not a record of it.
+  if ('value' in typed && !isRecord(typed.value)) {
+    return typed.value instanceof Uint8Array ? decodeVariantValue(cursorOver(typed.value), metadata, parsers) : typed.value
+  }
   const fields: ColumnRecord = {}
-  for (const name of Object.keys(typed)) setField(fields, name, decodeShreddedValue(typed[name], metadata, parsers))
+  for (const name of Object.keys(typed)) {
+    const group = typed[name]
+    // A shredded field with neither part is not in this row's object at all.
+    if (isRecord(group) && isMissing(group.value) && isMissing(group.typed_value)) continue
+    setField(fields, name, decodeShreddedValue(group, metadata, parsers))
+  }
   return fields
 }
 
