@@ -7,14 +7,14 @@ import { initialReadSize, type AsyncBuffer } from '../frontend/parquet/source.js
 import { queryRows, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixtureDir, fixturePath } from '../test/files.js'
-import { metadataHuge, wide500 } from '../test/fixtures.js'
+import { bench5m, metadataHuge, wide500 } from '../test/fixtures.js'
 
 const warmupRuns = 3
 const measuredRuns = 15
 
-/** The fixtures to measure: the wide one, the huge-footer one, and every one the generator marks for benchmarks. */
+/** The fixtures to measure: the wide one, the 5,000,000-row one, the huge-footer one, and every other benchmark fixture. */
 function benchFixtures(): string[] {
-  const names = [wide500, metadataHuge]
+  const names = [wide500, bench5m, metadataHuge]
   const manifestPath = fixturePath('manifest.json')
   if (existsSync(manifestPath)) {
     const manifest = JSON.parse(readFileSync(manifestPath, 'utf8')) as Record<string, { bench?: boolean }>
@@ -55,7 +55,7 @@ async function main(): Promise<void> {
   for (const name of benchFixtures()) {
     const path = fixturePath(name)
     if (!existsSync(path)) {
-      console.log(`${name}: missing from ${fixtureDir}; run \`make fixtures\` to generate it`)
+      console.log(`${name}: missing from ${fixtureDir}; run \`make fixtures\` (and \`make bench-fixtures\` for the large ones) to generate it`)
       continue
     }
     const source = fileSource(path)
