@@ -26,6 +26,7 @@ interface Claim {
   leaves?: number
   /** Footer (file metadata) length bounds in bytes. */
   footerAtLeast?: number
+  footerExactly?: number
   /** Element name → text found in DuckDB's description of its type (physical/converted/logical/repetition). */
   schema?: Record<string, string[]>
   keyValueKeys?: string[]
@@ -145,6 +146,9 @@ const claims: Claim[] = [
   },
   { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7, logicalTypeMembers: { value: variant } },
   { name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'] },
+  { name: fixtures.enumColumn, rows: 30, rowGroups: 1, schema: { season: ['BYTE_ARRAY', 'ENUM', 'EnumType'] } },
+  { name: fixtures.metadataFitsFirstRead, rows: 10, rowGroups: 1, footerExactly: 524280, keyValueKeys: ['padding'] },
+  { name: fixtures.metadataOnePastFirstRead, rows: 10, rowGroups: 1, footerExactly: 524281, keyValueKeys: ['padding'] },
   { name: fixtures.geometryDuckdb, rows: 40, rowGroups: 1, keyValueKeys: ['geo'], schema: { shape: ['BYTE_ARRAY', 'OPTIONAL'] } },
   { name: fixtures.geometryLogicalType, rows: 44, rowGroups: 1, logicalTypeMembers: { shape: geometryMember } },
   {
@@ -228,6 +232,7 @@ describe('generated fixtures', () => {
       expect(file.num_rows).toBe(claim.rows)
       expect(file.groups).toBe(claim.rowGroups)
       if (claim.footerAtLeast) expect(file.footer).toBeGreaterThanOrEqual(claim.footerAtLeast)
+      if (claim.footerExactly) expect(file.footer).toBe(claim.footerExactly)
     })
 
     it.skipIf(pending)('shows its codecs, page kinds and encodings', async () => {

@@ -71,6 +71,12 @@ export const variantUnshredded = 'variant-unshredded.parquet'
 export const int96 = 'int96.parquet'
 /** DECIMAL(30, 3) on BYTE_ARRAY, minimal big-endian two's complement (0, ±1, 127, 128, -128, -129, ±(10^29 − 1)), required and optional; hand-written. */
 export const decimalByteArray = 'decimal-byte-array.parquet'
+/** A BYTE_ARRAY column with the ENUM converted and logical type (four season names, nulls); hand-written. */
+export const enumColumn = 'enum.parquet'
+/** A footer of exactly 524,280 bytes: with its 8-byte trailer it fills the 524,288-byte first read. */
+export const metadataFitsFirstRead = 'metadata-fits-first-read.parquet'
+/** A footer of 524,281 bytes, one more than the first read holds, so its head needs the second read. */
+export const metadataOnePastFirstRead = 'metadata-one-past-first-read.parquet'
 
 /** Every 2D WKB kind (point to collection, a polygon with a hole) from DuckDB's GEOMETRY type, with DuckDB's own "geo" metadata (bbox, geometry types, no crs); nulls. */
 export const geometryDuckdb = 'geometry-duckdb.parquet'
