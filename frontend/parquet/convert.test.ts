@@ -17,8 +17,10 @@ const int96 = (day: number, nanos: bigint) => (BigInt(day) << 64n) | nanos
 
 describe('convertValues', () => {
   it.each<[string, SchemaElement, ConvertedValues, (values: ConvertedValues) => unknown, unknown]>([
-    ['DECIMAL INT32 scale 1 as a product with 10^-1', { type: 'INT32', converted_type: 'DECIMAL', scale: 1 },
-      new Int32Array([3, 12345]), (v) => [...(v as Float64Array)], [0.30000000000000004, 1234.5]],
+    ['DECIMAL INT32 scale 1, rounded once', { type: 'INT32', converted_type: 'DECIMAL', scale: 1 },
+      new Int32Array([3, 12345]), (v) => [...(v as Float64Array)], [0.3, 1234.5]],
+    ['DECIMAL INT64 scale 4, rounded once', { type: 'INT64', converted_type: 'DECIMAL', scale: 4 },
+      new BigInt64Array([123456789n]), (v) => v[0], 12345.6789],
     ['DECIMAL INT32 scale 2', { type: 'INT32', converted_type: 'DECIMAL', scale: 2 }, new Int32Array([12345]), (v) => v[0], 123.45],
     ['DECIMAL INT64 without scale', { type: 'INT64', converted_type: 'DECIMAL' }, new BigInt64Array([-7n]), (v) => v[0], -7],
     ['DECIMAL bytes', { type: 'FIXED_LEN_BYTE_ARRAY', type_length: 2, converted_type: 'DECIMAL', scale: 2 },

@@ -1,5 +1,5 @@
 import type { ColumnValue } from './columnValue.js'
-import { decimalFromBytes } from './decimal.js'
+import { decimalFromBytes, scaleDecimal } from './decimal.js'
 import type { DecodedValues } from './encodings.js'
 import { halfFloatFromBytes } from './halfFloat.js'
 import { int96ToNanos } from './int96.js'
@@ -40,11 +40,11 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
     return values
   }
   if (converted === 'DECIMAL') {
-    const factor = 10 ** -(element.scale ?? 0)
+    const scale = element.scale ?? 0
     const output = new Float64Array(count)
     for (let i = 0; i < count; i++) {
       const value = values[i]
-      output[i] = (value instanceof Uint8Array ? decimalFromBytes(value) : Number(value)) * factor
+      output[i] = scaleDecimal(value instanceof Uint8Array ? decimalFromBytes(value) : Number(value), scale)
     }
     return output
   }

@@ -24,7 +24,7 @@ describe('decodeVariantValue', () => {
     ['true', [0x04], true],
     ['false', [0x08], false],
     ['decimal4 scale 2', [0x20, 0x02, ...le(12345, 4)], 123.45],
-    ['decimal4 scale 1', [0x20, 0x01, ...le(3, 4)], 0.30000000000000004],
+    ['decimal4 scale 1, rounded once', [0x20, 0x01, ...le(3, 4)], 0.3],
     ['decimal8', [0x24, 0x01, ...le(-15, 8)], -1.5],
     ['decimal16', [0x28, 0x00, ...le(-7, 8), ...new Array(8).fill(0xff)], -7],
     ['time stays a big integer', [0x44, ...le(1000, 8)], 1000n],

@@ -1,5 +1,6 @@
 import { type ColumnRecord, type ColumnValue, isMissing, isRecord, setField } from './columnValue.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
+import { scaleDecimal } from './decimal.js'
 import { builtInParsers, type ValueParsers } from './parsers.js'
 
 /** The field-name dictionary of a Variant value. */
@@ -176,11 +177,11 @@ function decodePrimitive(cursor: ByteCursor, type: number, parsers: ValueParsers
     case 5: return view.getInt32(at, true)
     case 6: return view.getBigInt64(at, true)
     case 7: return view.getFloat64(at, true)
-    case 8: return view.getInt32(at + 1, true) * 10 ** -view.getUint8(at)
-    case 9: return Number(view.getBigInt64(at + 1, true)) * 10 ** -view.getUint8(at)
+    case 8: return scaleDecimal(view.getInt32(at + 1, true), view.getUint8(at))
+    case 9: return scaleDecimal(Number(view.getBigInt64(at + 1, true)), view.getUint8(at))
     case 10: {
       const unscaled = (view.getBigInt64(at + 9, true) << 64n) | view.getBigUint64(at + 1, true)
-      return Number(unscaled) * 10 ** -view.getUint8(at)
+      return scaleDecimal(Number(unscaled), view.getUint8(at))
     }
     case 11: return parsers.dateFromDays(view.getInt32(at, true))
     case 12:
