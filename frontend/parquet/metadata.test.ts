@@ -239,6 +239,7 @@ describe('convertStatValue', () => {
     ['INT32 DECIMAL keeps the unscaled integer', leaf({ type: 'INT32', converted_type: 'DECIMAL', scale: 2 }), [0x39, 0x30, 0, 0], 12345],
     ['INT64', leaf({ type: 'INT64' }), int64(-(2n ** 63n)), -(2n ** 63n)],
     ['FIXED_LEN_BYTE_ARRAY DECIMAL', leaf({ type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale: 2 }), [0x30, 0x39], 123.45],
+    ['DECIMAL rounded once, as cells are', leaf({ type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL', scale: 4 }), [0x07, 0x5b, 0xcd, 0x15], 12345.6789],
     ['DECIMAL without scale', leaf({ type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL' }), [0xff], -1],
     ['FLOAT16', leaf({ type: 'FIXED_LEN_BYTE_ARRAY', logical_type: { type: 'FLOAT16' } }), [0x00, 0x3c], 1],
     ['a FLOAT of the wrong width', leaf({ type: 'FLOAT' }), [1, 2], new Uint8Array([1, 2])],
