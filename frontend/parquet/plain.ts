@@ -31,7 +31,19 @@ export function plainBooleans(cursor: ByteCursor, count: number): boolean[] {
   requireBytes(cursor, offset, size, 'plain booleans')
   const bytes = cursorBytes(cursor)
   const values: boolean[] = new Array(count)
-  for (let i = 0; i < count; i++) values[i] = ((bytes[offset + (i >>> 3)] >>> (i & 7)) & 1) === 1
+  let i = 0
+  for (let p = offset; i + 8 <= count; i += 8) {
+    const b = bytes[p++]
+    values[i] = (b & 1) !== 0
+    values[i + 1] = (b & 2) !== 0
+    values[i + 2] = (b & 4) !== 0
+    values[i + 3] = (b & 8) !== 0
+    values[i + 4] = (b & 16) !== 0
+    values[i + 5] = (b & 32) !== 0
+    values[i + 6] = (b & 64) !== 0
+    values[i + 7] = (b & 128) !== 0
+  }
+  for (; i < count; i++) values[i] = ((bytes[offset + (i >>> 3)] >>> (i & 7)) & 1) === 1
   cursor.offset = offset + size
   return values
 }

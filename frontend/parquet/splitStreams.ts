@@ -29,9 +29,24 @@ export function decodeSplitStreams(
   requireBytes(cursor, offset, size, 'byte stream split values')
   const bytes = cursorBytes(cursor)
   const gathered = new Uint8Array(size)
-  for (let k = 0; k < width; k++) {
-    const stream = offset + k * count
-    for (let i = 0, at = k; i < count; i++, at += width) gathered[at] = bytes[stream + i]
+  if (width === 4 || width === 8) {
+    // Whole 32-bit words per value: the typed arrays share the platform's (little-endian) byte order.
+    const words = new Uint32Array(gathered.buffer)
+    const step = width >>> 2
+    for (let half = 0; half < step; half++) {
+      const s0 = offset + 4 * half * count
+      const s1 = s0 + count
+      const s2 = s1 + count
+      const s3 = s2 + count
+      for (let i = 0, w = half; i < count; i++, w += step) {
+        words[w] = bytes[s0 + i] | (bytes[s1 + i] << 8) | (bytes[s2 + i] << 16) | (bytes[s3 + i] << 24)
+      }
+    }
+  } else {
+    for (let k = 0; k < width; k++) {
+      const stream = offset + k * count
+      for (let i = 0, at = k; i < count; i++, at += width) gathered[at] = bytes[stream + i]
+    }
   }
   cursor.offset = offset + size
   switch (type) {
