@@ -72,10 +72,15 @@ const claims: Claim[] = [
     name: fixtures.nested, rows: 5000, rowGroups: 3, leaves: 19,
     schema: { int_list: ['LIST', 'OPTIONAL'], string_int_map: ['MAP'], key_value: ['REPEATED'] },
   },
-  {
-    name: fixtures.nestedRequired, rows: 500, rowGroups: 1, minDataPages: { 'required_tags.list.element': 2 },
+  ...[
+    { name: fixtures.nestedRequired, page: 'DATA_PAGE' },
+    { name: fixtures.nestedPagesV2, page: 'DATA_PAGE_V2' },
+  ].map(({ name, page }): Claim => ({
+    name, rows: 500, rowGroups: 1, pageTypes: [page], leaves: 9,
+    minDataPages: { 'required_tags.list.element': 5, 'required_map.entries.key': 5, 'points.list.element.x': 5, 'optional_ints.list.element': 3 },
+    dataPageEncodings: { 'required_tags.list.element': ['PLAIN'], 'points.list.element.y': ['PLAIN'] },
     schema: { id: ['REQUIRED'], required_tags: ['REQUIRED', 'LIST'], optional_ints: ['OPTIONAL', 'LIST'], required_point: ['REQUIRED'], required_map: ['REQUIRED', 'MAP'], points: ['OPTIONAL'] },
-  },
+  })),
   ...[
     { name: fixtures.pagesPlainV1, page: 'DATA_PAGE', dictionary: false, codec: 'UNCOMPRESSED' },
     { name: fixtures.pagesDictionaryV1, page: 'DATA_PAGE', dictionary: true, codec: 'SNAPPY' },

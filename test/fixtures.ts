@@ -20,8 +20,10 @@ export const codecZstd = 'codec-zstd.parquet'
 
 /** Lists (of ints, strings, lists, structs), structs (flat, nested, holding a list and a map) and maps (of ints, of lists); rows cycle through full, null, empty and null-inside values; 5,000 rows in 3 row groups. */
 export const nested = 'nested.parquet'
-/** REQUIRED columns at every level (list of required strings, struct with a required field, required map, list of required structs) beside optional ones; small pages. */
+/** REQUIRED columns at every level (list of required strings, struct with a required field, required map, list of required structs) beside optional ones; PLAIN DATA_PAGE (v1) pages of about 256 bytes, so lists continue across pages. */
 export const nestedRequired = 'nested-required.parquet'
+/** The same rows as `nestedRequired` in DATA_PAGE_V2 pages, Snappy. */
+export const nestedPagesV2 = 'nested-pages-v2.parquet'
 
 /** 5,000 rows in 2 row groups with pages of about 1 KiB (dozens per chunk): REQUIRED id and flag, OPTIONAL big, label and ratio; data page v1, PLAIN, uncompressed. */
 export const pagesPlainV1 = 'pages-plain-v1.parquet'
