@@ -154,6 +154,13 @@ const claims: Claim[] = [
   { name: fixtures.enumColumn, rows: 30, rowGroups: 1, schema: { season: ['BYTE_ARRAY', 'ENUM', 'EnumType'] } },
   { name: fixtures.metadataFitsFirstRead, rows: 10, rowGroups: 1, footerExactly: 524280, keyValueKeys: ['padding'] },
   { name: fixtures.metadataOnePastFirstRead, rows: 10, rowGroups: 1, footerExactly: 524281, keyValueKeys: ['padding'] },
+  {
+    name: fixtures.geospatialLogicalTypes, rows: 16, rowGroups: 1,
+    schema: {
+      geometry_plain: ['GeometryType(crs=<null>)'], geometry_crs: ['crs=OGC:CRS84'], geography_default: ['GeographyType(crs=<null>, algorithm=<null>)'],
+      geography_spherical: ['crs=EPSG:4326', 'algorithm=SPHERICAL'], geography_karney: ['algorithm=KARNEY'],
+    },
+  },
   { name: fixtures.geometryDuckdb, rows: 40, rowGroups: 1, keyValueKeys: ['geo'], schema: { shape: ['BYTE_ARRAY', 'OPTIONAL'] } },
   { name: fixtures.geometryLogicalType, rows: 44, rowGroups: 1, logicalTypeMembers: { shape: geometryMember } },
   {

@@ -79,6 +79,8 @@ export const enumColumn = 'enum.parquet'
 export const metadataFitsFirstRead = 'metadata-fits-first-read.parquet'
 /** A footer of 524,281 bytes, one more than the first read holds, so its head needs the second read. */
 export const metadataOnePastFirstRead = 'metadata-one-past-first-read.parquet'
+/** WKB points under the Parquet GEOMETRY logical type (without and with crs "OGC:CRS84") and GEOGRAPHY (no crs or algorithm; "EPSG:4326" SPHERICAL; KARNEY), nulls; hand-written. */
+export const geospatialLogicalTypes = 'geospatial-logical-types.parquet'
 
 /** Every 2D WKB kind (point to collection, a polygon with a hole) from DuckDB's GEOMETRY type, with DuckDB's own "geo" metadata (bbox, geometry types, no crs); nulls. */
 export const geometryDuckdb = 'geometry-duckdb.parquet'
