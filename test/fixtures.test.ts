@@ -236,7 +236,7 @@ describe('generated fixtures', () => {
     const pending = !present && claim.bench === true
 
     it.skipIf(pending)('reads back in full with the claimed rows and row groups', async () => {
-      expect(present).toBe(true)
+      expect(present, `${claim.name} is missing: run \`make fixtures\``).toBe(true)
       const rows = claim.referenceReader === 'parquet-wasm' ? parquetWasmRowCount(path) : await duckdbRowCount(path, !claim.bench)
       expect(rows).toBe(claim.rows)
       const [file] = await queryRows(`SELECT num_rows::INTEGER AS num_rows, num_row_groups::INTEGER AS groups, footer_size::INTEGER AS footer
