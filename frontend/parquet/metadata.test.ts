@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest'
+import { fileBytes } from '../../test/bytes.js'
+import { parquetTestingPath } from '../../test/files.js'
 import {
   binary, bool, encodeStruct, i32, i32s, i64, parquetFileWith, struct, structs, texts, type ThriftStructFields,
 } from '../../test/thriftWriter.js'
@@ -265,4 +267,34 @@ describe('convertStatValue', () => {
     expect(convertStatValue(undefined, leaf({ type: 'INT32' }), builtInParsers)).toBeUndefined()
     expect(decodeStatistics(undefined, leaf({ type: 'INT32' }), builtInParsers)).toBeUndefined()
   })
+})
+
+describe('damaged footers', () => {
+  // A seeded generator keeps the damage the same on every run.
+  function random(seed: number): () => number {
+    let state = seed
+    return () => {
+      state = (state * 1_103_515_245 + 12_345) >>> 0
+      return state / 2 ** 32
+    }
+  }
+
+  it.each(['alltypes_tiny_pages.parquet', 'nested_maps.snappy.parquet', 'nested_structs.rust.parquet'])(
+    '%s decodes or fails with an Error under byte damage', (name) => {
+      const file = fileBytes(parquetTestingPath('data', name))
+      const metadataLength = new DataView(file.buffer).getUint32(file.length - 8, true)
+      const footerStart = file.length - 8 - metadataLength
+      const next = random(metadataLength)
+      for (let round = 0; round < 300; round++) {
+        const damaged = file.slice(footerStart)
+        for (let flips = 1 + Math.floor(next() * 4); flips > 0; flips--) {
+          damaged[Math.floor(next() * metadataLength)] = Math.floor(next() * 256)
+        }
+        try {
+          decodeFileMetadata(damaged.buffer)
+        } catch (error) {
+          expect(error).toBeInstanceOf(Error)
+        }
+      }
+    })
 })
