@@ -32,6 +32,8 @@ interface Claim {
   keyValueKeys?: string[]
   /** Element name → the member of its logical-type union, read from the footer itself (DuckDB does not describe every one). */
   logicalTypeMembers?: Record<string, number>
+  /** [column, row_index, DuckDB's text of the value]: values a hand-built writer must get exactly right. */
+  spotValues?: [string, number, string | null][]
   /** DuckDB cannot decode these values; parquet-wasm reads them instead. */
   referenceReader?: 'parquet-wasm'
   bench?: boolean
@@ -122,6 +124,7 @@ const claims: Claim[] = [
   },
   {
     name: fixtures.arrowTypes, rows: 1000, rowGroups: 1,
+    spotValues: [['float16_col', 1, '-0.0'], ['float16_col', 4, '65504.0'], ['float16_col', 5, '5.9604645e-08'], ['float16_col', 7, 'inf'], ['uint64_col', 1, '18446744073709551615']],
     schema: {
       int8_col: ['IntType', 'isSigned=1'], uint32_col: ['UINT_32', 'isSigned=0'], uint64_col: ['INT64', 'UINT_64'],
       float16_col: ['FIXED_LEN_BYTE_ARRAY', 'Float16Type'], time_millis_col: ['INT32', 'TIME_MILLIS'],
@@ -150,8 +153,11 @@ const claims: Claim[] = [
     schema: { typed_value: ['OPTIONAL'], metadata: ['REQUIRED', 'BYTE_ARRAY'] },
   },
   { name: fixtures.variantShreddedObject, rows: 400, rowGroups: 1, leaves: 7, logicalTypeMembers: { value: variant } },
-  { name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'] },
-  { name: fixtures.enumColumn, rows: 30, rowGroups: 1, schema: { season: ['BYTE_ARRAY', 'ENUM', 'EnumType'] } },
+  {
+    name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'],
+    spotValues: [['var', 6, '-9007199254740993'], ['var', 8, '-123.45'], ['var', 13, '00112233-4455-6677-8899-aabbccddeeff'], ['var', 17, "{'c': [{'a': true}]}"], ['var', 18, null]],
+  },
+  { name: fixtures.enumColumn, rows: 30, rowGroups: 1, schema: { season: ['BYTE_ARRAY', 'ENUM', 'EnumType'] }, spotValues: [['season', 3, null], ['season', 5, 'summer']] },
   { name: fixtures.metadataFitsFirstRead, rows: 10, rowGroups: 1, footerExactly: 524280, keyValueKeys: ['padding'] },
   { name: fixtures.metadataOnePastFirstRead, rows: 10, rowGroups: 1, footerExactly: 524281, keyValueKeys: ['padding'] },
   {
@@ -171,10 +177,12 @@ const claims: Claim[] = [
   { name: fixtures.benchStrings, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   {
     name: fixtures.int96, rows: 42, rowGroups: 1, pageTypes: ['DATA_PAGE'],
+    spotValues: [['timestamp_int96', 1, '1969-12-31 23:59:59.999999'], ['timestamp_int96', 3, null], ['timestamp_int96', 4, '9999-12-31 23:59:59.999999'], ['timestamp_int96', 5, '2000-02-29 00:00:00']],
     dataPageEncodings: { timestamp_int96: ['PLAIN'] }, schema: { timestamp_int96: ['INT96', 'OPTIONAL'] },
   },
   {
     name: fixtures.decimalByteArray, rows: 35, rowGroups: 1,
+    spotValues: [['decimal_required', 5, '-0.128'], ['decimal_required', 6, '-0.129'], ['decimal_required', 10, '-99999999999999999999999999.999'], ['decimal_optional', 10, null]],
     schema: { decimal_required: ['BYTE_ARRAY', 'REQUIRED', 'DECIMAL', 'precision=30'], decimal_optional: ['BYTE_ARRAY', 'OPTIONAL', 'DECIMAL'] },
     logicalTypeMembers: { decimal_required: decimalMember },
   },
@@ -245,6 +253,13 @@ describe('generated fixtures', () => {
       expect(file.groups).toBe(claim.rowGroups)
       if (claim.footerAtLeast) expect(file.footer).toBeGreaterThanOrEqual(claim.footerAtLeast)
       if (claim.footerExactly) expect(file.footer).toBe(claim.footerExactly)
+    })
+
+    it.skipIf(!claim.spotValues)('holds the values it was built with', async () => {
+      for (const [column, rowIndex, text] of claim.spotValues ?? []) {
+        const [row] = await queryRows(`SELECT "${column}"::VARCHAR AS v FROM read_parquet(${sqlString(path)}) WHERE row_index = ${rowIndex}`)
+        expect(row?.v, `${column} at row ${rowIndex}`).toBe(text)
+      }
     })
 
     it.skipIf(pending)('shows its codecs, page kinds and encodings', async () => {
