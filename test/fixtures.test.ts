@@ -255,7 +255,7 @@ describe('generated fixtures', () => {
       if (claim.footerExactly) expect(file.footer).toBe(claim.footerExactly)
     })
 
-    it.skipIf(!claim.spotValues)('holds the values it was built with', async () => {
+    if (claim.spotValues) it.skipIf(pending)('holds the values it was built with', async () => {
       for (const [column, rowIndex, text] of claim.spotValues ?? []) {
         const [row] = await queryRows(`SELECT "${column}"::VARCHAR AS v FROM read_parquet(${sqlString(path)}) WHERE row_index = ${rowIndex}`)
         expect(row?.v, `${column} at row ${rowIndex}`).toBe(text)
@@ -289,7 +289,7 @@ describe('generated fixtures', () => {
       }
     })
 
-    it.skipIf(pending || !(claim.schema || claim.leaves !== undefined || claim.keyValueKeys || claim.logicalTypeMembers))('has its schema and key/value metadata', async () => {
+    if (claim.schema || claim.leaves !== undefined || claim.keyValueKeys || claim.logicalTypeMembers) it.skipIf(pending)('has its schema and key/value metadata', async () => {
       if (claim.logicalTypeMembers) {
         const elements = footerSchema(new Uint8Array(readFileSync(path)))
         for (const [name, member] of Object.entries(claim.logicalTypeMembers)) {
