@@ -47,3 +47,22 @@ describe('scaleDecimal', () => {
     expect(scaleDecimal(unscaled, scale)).toBe(expected)
   })
 })
+
+describe('decimalFromBytes over long values', () => {
+  const long = (lead: number, tail: number[], length: number) => {
+    const bytes = new Uint8Array(length).fill(lead)
+    bytes.set(tail, length - tail.length)
+    return bytes
+  }
+
+  it.each<[string, Uint8Array, number]>([
+    ['sign-extended positive', long(0x00, [0x30, 0x39], 400_000), 12345],
+    ['sign-extended negative', long(0xff, [0x7f], 400_000), -129],
+    ['sign-extended negative with its sign byte', long(0xff, [0x80], 300), -128],
+    ['too wide to be finite', long(0x00, [0x01, ...new Array(200).fill(0)], 400_000), Infinity],
+    ['too wide to be finite, negative', long(0xff, [0x00, ...new Array(200).fill(0)], 400_000), -Infinity],
+    ['just finite', long(0x00, [0x0f, ...new Array(127).fill(0xff)], 128), Number(2n ** 1020n - 1n)],
+  ])('%s', (_, bytes, expected) => {
+    expect(decimalFromBytes(bytes)).toBe(expected)
+  })
+})
