@@ -17,7 +17,8 @@ export type DecodedValues =
 
 /** Fails unless `length` more bytes lie inside the cursor's bytes at `offset`. */
 export function requireBytes(cursor: ByteCursor, offset: number, length: number, what: string): void {
-  if (!(length >= 0) || offset + length > cursor.view.byteLength) {
+  // Written to fail on NaN too, so a corrupt length or offset never passes as in range.
+  if (!(length >= 0 && offset >= 0 && offset + length <= cursor.view.byteLength)) {
     throw new Error(`parquet ${what} of ${length} bytes at offset ${offset} out of range`)
   }
 }

@@ -89,6 +89,10 @@ describe('decodeHybridRuns', () => {
     expect(() => decode(bytes, width, entries, byteLength)).toThrow(message)
   })
 
+  it.each([-1, Number.NaN, 1.5])('fails a byte length of %d', (byteLength) => {
+    expect(() => decode([2, 1], 1, 1, byteLength)).toThrow('parquet hybrid byte length')
+  })
+
   it('fails a bit-packed run of no groups when nothing follows its header', () => {
     expect(() => decode([1], 3, 2, 1)).toThrow('parquet bitpack offset 1 out of range')
   })

@@ -21,6 +21,8 @@ export function decodeHybridRuns(
     requireBytes(cursor, cursor.offset, 4, 'hybrid length prefix')
     length = cursor.view.getUint32(cursor.offset, true)
     cursor.offset += 4
+  } else if (!(Number.isInteger(length) && length >= 0)) {
+    throw new Error(`parquet hybrid byte length ${length} out of range`)
   }
   const start = cursor.offset
   const total = output.length
