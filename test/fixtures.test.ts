@@ -112,6 +112,13 @@ const claims: Claim[] = [
     name: fixtures.deltaByteArrayV1, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE'],
     dataPageEncodings: { delta_prefix: ['DELTA_BYTE_ARRAY'] },
   },
+  ...[
+    { name: fixtures.booleanRleV1, page: 'DATA_PAGE' },
+    { name: fixtures.booleanRleV2, page: 'DATA_PAGE_V2' },
+  ].map(({ name, page }): Claim => ({
+    name, rows: 3000, rowGroups: 1, pageTypes: [page],
+    dataPageEncodings: { flag_runs: ['RLE'], flag_mixed: ['RLE'] }, minDataPages: { flag_runs: 2, flag_mixed: 3 },
+  })),
   {
     name: fixtures.byteStreamSplit, rows: 3000, rowGroups: 1, codecs: ['SNAPPY'],
     dataPageEncodings: { split_float: ['BYTE_STREAM_SPLIT'], split_double: ['BYTE_STREAM_SPLIT'], split_required: ['BYTE_STREAM_SPLIT'] },

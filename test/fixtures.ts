@@ -39,6 +39,10 @@ export const deltaV2 = 'delta-v2.parquet'
 export const deltaV1 = 'delta-v1.parquet'
 /** DELTA_BYTE_ARRAY inside DATA_PAGE (v1) pages, an encoding the reader refuses there. */
 export const deltaByteArrayV1 = 'delta-byte-array-v1.parquet'
+/** RLE-encoded booleans in DATA_PAGE (v1) pages: a REQUIRED column of 100-row runs (1,500 true) and an OPTIONAL alternating one (900 true, 300 null). */
+export const booleanRleV1 = 'boolean-rle-v1.parquet'
+/** The same booleans RLE-encoded in DATA_PAGE_V2 pages. */
+export const booleanRleV2 = 'boolean-rle-v2.parquet'
 /** BYTE_STREAM_SPLIT FLOAT and DOUBLE columns, optional (with NaN and -0) and required, Snappy. */
 export const byteStreamSplit = 'byte-stream-split.parquet'
 /** BYTE_STREAM_SPLIT of INT32, INT64 and FLOAT16 (FIXED_LEN_BYTE_ARRAY of 2), which DuckDB cannot read back. */
