@@ -112,6 +112,10 @@ const claims: Claim[] = [
     name: fixtures.deltaByteArrayV1, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE'],
     dataPageEncodings: { delta_prefix: ['DELTA_BYTE_ARRAY'] },
   },
+  {
+    name: fixtures.dictionaryFallback, rows: 4000, rowGroups: 1, pageTypes: ['DATA_PAGE', 'DICTIONARY_PAGE'],
+    dataPageEncodings: { unique_text: ['RLE_DICTIONARY', 'PLAIN'], unique_number: ['RLE_DICTIONARY', 'PLAIN'] },
+  },
   ...[
     { name: fixtures.booleanRleV1, page: 'DATA_PAGE' },
     { name: fixtures.booleanRleV2, page: 'DATA_PAGE_V2' },

@@ -39,6 +39,8 @@ export const deltaV2 = 'delta-v2.parquet'
 export const deltaV1 = 'delta-v1.parquet'
 /** DELTA_BYTE_ARRAY inside DATA_PAGE (v1) pages, an encoding the reader refuses there. */
 export const deltaByteArrayV1 = 'delta-byte-array-v1.parquet'
+/** Chunks that begin with a dictionary page and RLE_DICTIONARY pages, then fall back to PLAIN pages once the small dictionary limit is reached (unique strings with nulls, unique int64). */
+export const dictionaryFallback = 'dictionary-fallback.parquet'
 /** RLE-encoded booleans in DATA_PAGE (v1) pages: a REQUIRED column of 100-row runs (1,500 true) and an OPTIONAL alternating one (900 true, 300 null). */
 export const booleanRleV1 = 'boolean-rle-v1.parquet'
 /** The same booleans RLE-encoded in DATA_PAGE_V2 pages. */
