@@ -15,6 +15,8 @@ export interface DesktopSession {
   screenshotPng(): Promise<Buffer>
   /** The program's process id, found as the driver's child. */
   programPid(): number | undefined
+  /** The X display the program shows on, for xdotool. */
+  display: string
   close(): Promise<void>
 }
 
@@ -134,6 +136,7 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
       return Buffer.from(base64, 'base64')
     },
     programPid: () => (driverPid ? childPids(driverPid)[0] : undefined),
+    display: xvfb.display,
     close: cleanup,
   }
 }

@@ -1,7 +1,10 @@
 // The real program under Xvfb, driven through WebDriver: the page's bridge object reads a file named
 // on the command line through stat/open/seek/read/close, and every refusal reaches the page.
 // Run: npx vite-node host/tests/desktop_check.ts <path of the automation build>
-import { readFileSync } from 'node:fs'
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
 import { inflateSync } from 'node:zlib'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
@@ -142,6 +145,69 @@ async function withFile(): Promise<void> {
   }
 }
 
+// Drives the GTK file chooser with xdotool: type the path into its location field, or cancel.
+// Asynchronous, so the pending WebDriver call that opened the dialog keeps going.
+async function answerChooser(display: string, path: string | null): Promise<void> {
+  const run = promisify(execFile)
+  const xdotool = (...args: string[]) =>
+    run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20_000, encoding: 'utf8' })
+  const pause = (ms: number) => new Promise((r) => setTimeout(r, ms))
+  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', 'Open File')
+  const id = found.stdout.trim().split('\n')[0]
+  if (!id) throw new Error('the open dialog did not show')
+  await xdotool('windowfocus', '--sync', id)
+  await pause(300)
+  if (path === null) {
+    await xdotool('key', '--window', id, 'Escape')
+    return
+  }
+  await xdotool('key', '--window', id, 'ctrl+l')
+  await pause(300)
+  await xdotool('type', '--window', id, '--delay', '15', path)
+  await pause(300)
+  await xdotool('key', '--window', id, 'Return')
+}
+
+const pickAndStat = `
+  const bridge = window.__TABRIN_BRIDGE__
+  const picked = await bridge.invoke('plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
+  })
+  const outcome = async (path) => {
+    try {
+      return (await bridge.invoke('plugin:fs|stat', { path })).size
+    } catch (e) {
+      return e.message
+    }
+  }
+  return { picked, pickedStat: picked === null ? null : await outcome(picked), otherStat: await outcome(args[0]) }`
+
+async function withDialog(): Promise<void> {
+  const dir = mkdtempSync(join(tmpdir(), 'tabrin-dialog-'))
+  const picked = join(dir, 'picked.parquet')
+  const other = join(dir, 'other.parquet')
+  writeFileSync(picked, Buffer.alloc(1234, 1))
+  writeFileSync(other, Buffer.alloc(10, 2))
+  const session = await startDesktop(binary, [])
+  try {
+    await waitForMount(session)
+    type Picked = { picked: string | null; pickedStat: number | string | null; otherStat: number | string }
+    const cancelled = session.run<Picked>(pickAndStat, other)
+    await answerChooser(session.display, null)
+    const nothing = await cancelled
+    check('a cancelled dialog answers null and admits nothing', nothing.picked === null && nothing.otherStat === `forbidden path: ${other}`, nothing)
+
+    const chosen = session.run<Picked>(pickAndStat, other)
+    await answerChooser(session.display, picked)
+    const result = await chosen
+    check('the picked file is answered and admitted', result.picked === picked && result.pickedStat === 1234, result)
+    check('another file in the same folder stays refused', result.otherStat === `forbidden path: ${other}`, result)
+  } finally {
+    await session.close()
+    rmSync(dir, { recursive: true, force: true })
+  }
+}
+
 async function withoutFile(): Promise<void> {
   const session = await startDesktop(binary, [])
   try {
@@ -163,6 +229,7 @@ const watchdog = setTimeout(() => {
 try {
   await withFile()
   await withoutFile()
+  await withDialog()
 } catch (e) {
   check('the desktop session ran', false, String(e))
 }
