@@ -1,7 +1,7 @@
 // Names of the generated fixtures (scripts/fixtures writes them into build/fixtures; `make fixtures`).
 // Tests refer to a fixture by these constants and open it with `fixturePath` from ./files.js.
 
-/** Every flat type DuckDB writes, one column each, a null every 7th row; uncompressed, PLAIN only, one row group of 3,000 rows. */
+/** Every flat type DuckDB writes, one column each, a null every 7th row; uncompressed, one row group of 3,000 rows; PLAIN throughout except the enum column, which DuckDB always dictionary-encodes (and writes as plain UTF8 text). */
 export const typesPlain = 'types-plain.parquet'
 /** The same columns and rows as `typesPlain`, Snappy-compressed, with DuckDB's own dictionary choices. */
 export const typesSnappy = 'types-snappy.parquet'
