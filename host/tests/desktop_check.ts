@@ -138,6 +138,11 @@ async function withFile(): Promise<void> {
       check(`${command} is refused with "${text}"`, got === text, got)
     }
 
+    const replaced = await session.run<boolean[]>(
+      `return [window.alert, window.confirm].map((f) => !String(f).includes('[native code]'))`,
+    )
+    check('the start-up script replaces alert and confirm', replaced.every(Boolean), replaced)
+
     const colours = distinctColours(await session.screenshotPng())
     check('a screenshot of the window shows the page', colours > 1, colours)
   } finally {
