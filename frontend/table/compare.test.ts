@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
-import { compareCells, compareRows } from './compare.js'
+import { compareCells, compareRows, rowComparator } from './compare.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
 
 const sign = (n: number) => Math.sign(n) + 0
@@ -76,4 +76,35 @@ describe('compareRows', () => {
     const same: ColumnTable = new Map([['v', [7, 7, 7]]])
     expect([2, 0, 1].sort((i, j) => compareRows([{ column: 'v', direction }], same, i, j))).toEqual([0, 1, 2])
   })
+})
+
+describe('rowComparator', () => {
+  const columns: ColumnTable = new Map<string, ColumnValue[]>([
+    ['n', [2, null, 1, 2, NaN, undefined, -0, 0]],
+    ['t', ['b', 'a', null, 'a', 'B', 'b', 'a', 'b']],
+    ['mixed', [1, '1', 2n, null, true, 10, '9', 1]],
+    ['big', [3n, 3n, null, -1n, 3n, 0n, 9n, undefined]],
+  ])
+  const cases: SortKey[][] = [
+    [],
+    [{ column: 'n', direction: 'asc' }],
+    [{ column: 'n', direction: 'desc' }],
+    [{ column: 't', direction: 'desc' }],
+    [{ column: 'big', direction: 'desc' }, { column: 'n', direction: 'asc' }],
+    [{ column: 'mixed', direction: 'asc' }, { column: 'gone', direction: 'asc' }, { column: 't', direction: 'desc' }],
+    [{ column: 'gone', direction: 'asc' }, { column: 'big', direction: 'asc' }],
+  ]
+  it.each(cases.map((sorts) => [sorts.map((key) => `${key.column} ${key.direction}`).join(', ') || 'no keys', sorts]))(
+    'orders every pair as compareRows does (%s)',
+    (_name, sorts) => {
+      const comparator = rowComparator(sorts as SortKey[], columns)
+      for (let i = 0; i < 8; i++) {
+        for (let j = 0; j < 8; j++) {
+          const expected = compareRows(sorts as SortKey[], columns, i, j)
+          const got = comparator(i, j)
+          expect(Number.isNaN(got) ? 'none' : sign(got)).toBe(Number.isNaN(expected) ? 'none' : sign(expected))
+        }
+      }
+    },
+  )
 })

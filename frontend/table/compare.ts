@@ -1,5 +1,6 @@
 import { type ColumnValue, plainText } from '../parquet/columnValue.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
+import { type NumericKeys, numericKeys } from './sortKeys.js'
 
 // Made once: a collator is costly to build and the fallback runs inside sorts.
 const collator = new Intl.Collator()
@@ -33,8 +34,56 @@ export function compareRows(
     const key = sorts[k]
     const values = columns.get(key.column)
     if (values === undefined) continue
-    const order = compareCells(values[i], values[j])
+    // Sorts call this for every comparison: lists of one numeric kind compare as doubles.
+    const numeric = numericKeys(values)
+    let order: number
+    if (numeric === null) {
+      order = compareCells(values[i], values[j])
+    } else {
+      const { missing, keys } = numeric
+      order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
+    }
     if (order !== 0) return key.direction === 'asc' ? order : -order
   }
   return i - j
+}
+
+/**
+ * `compareRows` over fixed sort keys and columns, with the lists and their numeric keys looked
+ * up once rather than on every comparison of a sort.
+ */
+export function rowComparator(sorts: readonly SortKey[], columns: ColumnTable): (i: number, j: number) => number {
+  const lists: ArrayLike<ColumnValue>[] = []
+  const keyed: (NumericKeys | null)[] = []
+  const signs: number[] = []
+  for (const key of sorts) {
+    const values = columns.get(key.column)
+    if (values === undefined) continue
+    lists.push(values)
+    keyed.push(numericKeys(values))
+    signs.push(key.direction === 'asc' ? 1 : -1)
+  }
+  const count = lists.length
+  if (count === 1 && keyed[0] !== null) {
+    const { keys, missing } = keyed[0]
+    const sign = signs[0]
+    return (i, j) => {
+      const order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
+      return order !== 0 ? sign * order : i - j
+    }
+  }
+  return (i, j) => {
+    for (let k = 0; k < count; k++) {
+      const numeric = keyed[k]
+      let order: number
+      if (numeric === null) {
+        order = compareCells(lists[k][i], lists[k][j])
+      } else {
+        const { missing, keys } = numeric
+        order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
+      }
+      if (order !== 0) return signs[k] * order
+    }
+    return i - j
+  }
 }

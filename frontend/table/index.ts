@@ -1,5 +1,5 @@
 export { evictOldBlocks, maxCachedBlocks } from './blocks.js'
-export { compareCells, compareRows } from './compare.js'
+export { compareCells, compareRows, rowComparator } from './compare.js'
 export { filterRowIndices, matchesFilter } from './filter.js'
 export { distinctValueLimit, distinctValues, groupRowIndices } from './group.js'
 export {

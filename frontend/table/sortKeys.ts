@@ -1,0 +1,81 @@
+import type { ColumnValue } from '../parquet/columnValue.js'
+
+/**
+ * A value list recast as doubles whose differences order the rows exactly as `compareCells`
+ * orders the values: possible when every present value is a number, every one a big integer of
+ * at most 53 bits, every one a boolean or every one a date-time. Missing values are flagged apart.
+ */
+export interface NumericKeys {
+  keys: Float64Array
+  missing: Uint8Array
+}
+
+// Lists are whole-column reads, never changed once read; a list that has grown is keyed again.
+// The keys ride on the list itself, where a sort finds them faster than in a table and where they
+// go when the list goes; a list that takes no property keeps them in a weak table instead.
+const keysSlot = Symbol('numericKeys')
+const keysOfFrozenList = new WeakMap<ArrayLike<ColumnValue>, NumericKeys | null>()
+
+interface KeyedList {
+  [keysSlot]?: NumericKeys | null
+}
+
+const kindNone = 0
+const kindNumber = 1
+const kindBigint = 2
+const kindBoolean = 3
+const kindDate = 4
+
+/** The numeric keys of a value list, or null when its values need the general comparison. */
+export function numericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
+  let known = (values as KeyedList)[keysSlot]
+  if (known === undefined) known = keysOfFrozenList.get(values)
+  if (known !== undefined && (known === null || known.keys.length === values.length)) return known
+  const made = makeNumericKeys(values)
+  if (Object.isExtensible(values)) {
+    Object.defineProperty(values, keysSlot, { value: made, writable: true, configurable: true })
+  } else {
+    keysOfFrozenList.set(values, made)
+  }
+  return made
+}
+
+function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
+  const n = values.length
+  const keys = new Float64Array(n)
+  const missing = new Uint8Array(n)
+  let kind = kindNone
+  for (let r = 0; r < n; r++) {
+    const value = values[r]
+    if (value === null || value === undefined) {
+      missing[r] = 1
+      continue
+    }
+    switch (typeof value) {
+      case 'number':
+        if (kind !== kindNumber && kind !== kindNone) return null
+        kind = kindNumber
+        keys[r] = value
+        break
+      case 'bigint':
+        if (kind !== kindBigint && kind !== kindNone) return null
+        if (value > maxExact || value < minExact) return null
+        kind = kindBigint
+        keys[r] = Number(value)
+        break
+      case 'boolean':
+        if (kind !== kindBoolean && kind !== kindNone) return null
+        kind = kindBoolean
+        keys[r] = value ? 1 : 0
+        break
+      default:
+        if (!(value instanceof Date) || (kind !== kindDate && kind !== kindNone)) return null
+        kind = kindDate
+        keys[r] = value.getTime()
+    }
+  }
+  return { keys, missing }
+}
+
+const maxExact = BigInt(Number.MAX_SAFE_INTEGER)
+const minExact = -maxExact
