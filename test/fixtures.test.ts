@@ -5,7 +5,7 @@ import * as fixtures from './fixtures.js'
 import { fixtureDir, fixturePath } from './files.js'
 import { queryRows, sqlString } from './duckdb.js'
 import { chunkPages, type PageSummary } from './pages.js'
-import { footerSchema } from './footerSchema.js'
+import { footerSchema, footerSortingColumns } from './footerRecords.js'
 
 // Each fixture is checked for the feature it exists to show, through DuckDB and the page headers,
 // so a writer that quietly changes its output (another encoding, one page instead of many) is caught.
@@ -32,6 +32,8 @@ interface Claim {
   keyValueKeys?: string[]
   /** Element name → the member of its logical-type union, read from the footer itself (DuckDB does not describe every one). */
   logicalTypeMembers?: Record<string, number>
+  /** Sorting-column entries of each row group, read from the footer (DuckDB does not report them). */
+  sortingColumns?: number[]
   /** [column, row_index, DuckDB's text of the value]: values a hand-built writer must get exactly right. */
   spotValues?: [string, number, string | null][]
   /** DuckDB cannot decode these values; parquet-wasm reads them instead. */
@@ -168,6 +170,10 @@ const claims: Claim[] = [
     name: fixtures.variantUnshredded, rows: 20, rowGroups: 1, leaves: 3, logicalTypeMembers: { var: variant }, pageTypes: ['DATA_PAGE'],
     spotValues: [['var', 6, '-9007199254740993'], ['var', 8, '-123.45'], ['var', 13, '00112233-4455-6677-8899-aabbccddeeff'], ['var', 17, "{'c': [{'a': true}]}"], ['var', 18, null]],
   },
+  {
+    name: fixtures.metadataRareFields, rows: 12, rowGroups: 1, sortingColumns: [2], keyValueKeys: ['writer.note'],
+    schema: { row_index: ['field_id=1'], label: ['field_id=2', 'UTF8'] }, spotValues: [['label', 0, 'label 12'], ['label', 3, null]],
+  },
   { name: fixtures.enumColumn, rows: 30, rowGroups: 1, schema: { season: ['BYTE_ARRAY', 'ENUM', 'EnumType'] }, spotValues: [['season', 3, null], ['season', 5, 'summer']] },
   { name: fixtures.metadataFitsFirstRead, rows: 10, rowGroups: 1, footerExactly: 524280, keyValueKeys: ['padding'] },
   { name: fixtures.metadataOnePastFirstRead, rows: 10, rowGroups: 1, footerExactly: 524281, keyValueKeys: ['padding'] },
@@ -300,7 +306,8 @@ describe('generated fixtures', () => {
       }
     })
 
-    if (claim.schema || claim.leaves !== undefined || claim.keyValueKeys || claim.logicalTypeMembers) it.skipIf(pending)('has its schema and key/value metadata', async () => {
+    if (claim.schema || claim.leaves !== undefined || claim.keyValueKeys || claim.logicalTypeMembers || claim.sortingColumns) it.skipIf(pending)('has its schema and key/value metadata', async () => {
+      if (claim.sortingColumns) expect(footerSortingColumns(new Uint8Array(readFileSync(path)))).toEqual(claim.sortingColumns)
       if (claim.logicalTypeMembers) {
         const elements = footerSchema(new Uint8Array(readFileSync(path)))
         for (const [name, member] of Object.entries(claim.logicalTypeMembers)) {
@@ -308,7 +315,7 @@ describe('generated fixtures', () => {
         }
       }
       const elements = await queryRows(`SELECT name, concat_ws(' ', type, repetition_type, converted_type, logical_type,
-        'precision=' || precision) AS description, num_children IS NULL AS leaf FROM parquet_schema(${sqlString(path)})`)
+        'precision=' || precision, 'field_id=' || field_id) AS description, num_children IS NULL AS leaf FROM parquet_schema(${sqlString(path)})`)
       if (claim.leaves !== undefined) expect(elements.filter((element) => element.leaf).length).toBe(claim.leaves)
       for (const [name, texts] of Object.entries(claim.schema ?? {})) {
         const element = elements.find((candidate) => candidate.name === name)

@@ -79,6 +79,8 @@ export const variantUnshredded = 'variant-unshredded.parquet'
 export const int96 = 'int96.parquet'
 /** DECIMAL(30, 3) on BYTE_ARRAY, minimal big-endian two's complement (0, ±1, 127, 128, -128, -129, ±(10^29 − 1)), required and optional; hand-written. */
 export const decimalByteArray = 'decimal-byte-array.parquet'
+/** Footer fields the other writers leave out: field ids 1 and 2, two sorting columns and an ordinal on the row group, key/value metadata on a column chunk; hand-written. */
+export const metadataRareFields = 'metadata-rare-fields.parquet'
 /** A BYTE_ARRAY column with the ENUM converted and logical type (four season names, nulls); hand-written. */
 export const enumColumn = 'enum.parquet'
 /** A footer of exactly 524,280 bytes: with its 8-byte trailer it fills the 524,288-byte first read. */

@@ -7,11 +7,23 @@ export interface RawSchemaElement {
   logicalTypeMember?: number
 }
 
-/** The schema elements as the footer stores them, decoded without the reader's metadata layer. */
-export function footerSchema(file: Uint8Array): RawSchemaElement[] {
+// Decoded with the bare compact-protocol reader, not the reader's metadata layer, so fixture
+// checks do not trust the code under test.
+function footerStruct(file: Uint8Array): ThriftRecord {
   const view = new DataView(file.buffer, file.byteOffset, file.byteLength)
   const length = view.getUint32(file.byteLength - 8, true)
-  const metadata = readThriftStruct(cursorOver(file.subarray(file.byteLength - 8 - length, file.byteLength - 8)))
+  return readThriftStruct(cursorOver(file.subarray(file.byteLength - 8 - length, file.byteLength - 8)))
+}
+
+/** The number of sorting-column entries of each row group. */
+export function footerSortingColumns(file: Uint8Array): number[] {
+  const rowGroups = (footerStruct(file).field_4 ?? []) as ThriftRecord[]
+  return rowGroups.map((rowGroup) => ((rowGroup.field_4 ?? []) as ThriftRecord[]).length)
+}
+
+/** The schema elements as the footer stores them. */
+export function footerSchema(file: Uint8Array): RawSchemaElement[] {
+  const metadata = footerStruct(file)
   const decoder = new TextDecoder()
   return (metadata.field_2 as ThriftRecord[]).map((element) => {
     const union = element.field_10 as ThriftRecord | undefined
