@@ -60,8 +60,9 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   const std::string key = make_bridge_key();
   Bridge bridge(key, *context.access, services, builder.command_handler());
 
-  const auto web_context = gtk::adopt_ref(webkit_web_context_new());
+  // The server outlives the web context that calls it.
   gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label);
+  const auto web_context = gtk::adopt_ref(webkit_web_context_new());
   server.register_on(web_context.get());
 
   const auto scripts = gtk::adopt_ref(webkit_user_content_manager_new());

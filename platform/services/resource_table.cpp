@@ -1,5 +1,6 @@
 #include "platform/services/resource_table.hpp"
 
+#include <limits>
 #include <stdexcept>
 
 namespace tabrin::platform {
