@@ -138,6 +138,19 @@ async function withFile(): Promise<void> {
       check(`${command} is refused with "${text}"`, got === text, got)
     }
 
+    const keyless = await session.run<string[]>(`
+      const outcomes = []
+      for (const headers of [{}, { 'Tabrin-Bridge-Key': '0'.repeat(64) }]) {
+        try {
+          const res = await fetch('tabrin://localhost/__tabrin_ipc/get_cli_file_path', { method: 'POST', headers, body: '{}' })
+          outcomes.push('answered ' + res.status)
+        } catch {
+          outcomes.push('dropped')
+        }
+      }
+      return outcomes`)
+    check('calls without the bridge key get no answer', keyless.every((o) => o === 'dropped'), keyless)
+
     const replaced = await session.run<boolean[]>(
       `return [window.alert, window.confirm].map((f) => !String(f).includes('[native code]'))`,
     )
