@@ -20,3 +20,6 @@ export { type Comparator, mergeSorted, sortInSlices, sortSliceSize } from './sor
 export { nullKey, valueKey } from './valueKey.js'
 export { blobByteSource, bufferByteSource } from './byteSources.js'
 export { type ColumnDescriptor, type MetadataSummary, summarizeMetadata } from './summary.js'
+export { sharedCachedSource, sharedMetadata } from './sourceTables.js'
+export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
+export type { RowWindow, RowWindowOptions, WholeColumns } from './rowReads.js'

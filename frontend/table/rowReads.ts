@@ -1,12 +1,10 @@
 import { type ColumnValue, setField } from '../parquet/columnValue.js'
+import type { RowArray } from '../parquet/read.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import type { FileMetaData } from '../parquet/types.js'
 import type { RowObject } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
-
-/** One row as the reader gives it: a value per column, in column order. */
-export type RowArray = ColumnValue[]
 
 /** The options of a row read that the data layer passes, and no others. */
 export interface RowReadRequest {
