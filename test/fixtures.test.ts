@@ -193,6 +193,10 @@ const claims: Claim[] = [
   { name: fixtures.benchNested, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   { name: fixtures.benchStrings, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   {
+    name: fixtures.variantNested, rows: 12, rowGroups: 1, leaves: 6, logicalTypeMembers: { element: variant, inner: variant },
+    spotValues: [['variant_list', 4, '[-30000, NULL, 2024-01-01]'], ['variant_list', 6, '[]'], ['variant_list', 9, null], ['holder', 2, "{'inner': [1, two, NULL], 'n': 2}"], ['holder', 1, "{'inner': NULL, 'n': 1}"]],
+  },
+  {
     name: fixtures.int96, rows: 42, rowGroups: 1, pageTypes: ['DATA_PAGE'],
     spotValues: [['timestamp_int96', 1, '1969-12-31 23:59:59.999999'], ['timestamp_int96', 3, null], ['timestamp_int96', 4, '9999-12-31 23:59:59.999999'], ['timestamp_int96', 5, '2000-02-29 00:00:00']],
     dataPageEncodings: { timestamp_int96: ['PLAIN'] }, schema: { timestamp_int96: ['INT96', 'OPTIONAL'] },

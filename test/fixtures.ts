@@ -74,6 +74,8 @@ export const variantShredded = 'variant-shredded.parquet'
 export const variantShreddedObject = 'variant-shredded-object.parquet'
 /** An unshredded VARIANT group (metadata and value only), hand-written: every primitive kind, short and long text, an object, an array, nesting of both, and two null groups. */
 export const variantUnshredded = 'variant-unshredded.parquet'
+/** VARIANT groups below the top level, hand-written: the elements of an optional list (full, null, empty, with a null element) and an optional field of an optional struct. */
+export const variantNested = 'variant-nested.parquet'
 
 /** INT96 timestamps (nanoseconds of day + Julian day) around the epoch, 1900, 2000-02-29 and 9999-12-31, with nulls; hand-written. */
 export const int96 = 'int96.parquet'
