@@ -20,6 +20,29 @@ export interface DesktopSession {
   close(): Promise<void>
 }
 
+// Whatever is still running when the script exits (a watchdog, a thrown error) is ended with it.
+const running = new Set<ChildProcess>()
+process.on('exit', () => {
+  for (const proc of running) {
+    if (proc.pid) for (const pid of childPids(proc.pid)) tryKill(pid)
+    stop(proc)
+  }
+})
+
+function tryKill(pid: number): void {
+  try {
+    process.kill(pid, 'SIGKILL')
+  } catch {
+    // already gone
+  }
+}
+
+function track(proc: ChildProcess): ChildProcess {
+  running.add(proc)
+  proc.once('exit', () => running.delete(proc))
+  return proc
+}
+
 function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer()
@@ -34,9 +57,11 @@ function freePort(): Promise<number> {
 
 function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
   return new Promise((resolve, reject) => {
-    const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    })
+    const proc = track(
+      spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+        stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+      }),
+    )
     let text = ''
     const timer = setTimeout(() => {
       proc.kill('SIGKILL')
@@ -97,16 +122,18 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     while (driver?.pid && childPids(driver.pid).length > 0 && Date.now() < deadline) {
       await new Promise((r) => setTimeout(r, 50))
     }
-    if (driver?.pid) for (const pid of childPids(driver.pid)) process.kill(pid, 'SIGKILL')
+    if (driver?.pid) for (const pid of childPids(driver.pid)) tryKill(pid)
     stop(driver)
     stop(xvfb.proc)
   }
   try {
     const port = await freePort()
-    driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-      stdio: 'ignore',
-      env: { ...process.env, DISPLAY: xvfb.display },
-    })
+    driver = track(
+      spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+        stdio: 'ignore',
+        env: { ...process.env, DISPLAY: xvfb.display },
+      }),
+    )
     await waitForDriver(port)
     const base = `http://127.0.0.1:${port}`
     const created = await request(`${base}/session`, 'POST', {
