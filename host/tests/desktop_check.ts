@@ -156,6 +156,13 @@ async function withFile(): Promise<void> {
     )
     check('the start-up script replaces alert and confirm', replaced.every(Boolean), replaced)
 
+    const geometry = await promisify(execFile)(
+      'xdotool',
+      ['search', '--sync', '--onlyvisible', '--name', '^Tabrin$', 'getwindowgeometry'],
+      { env: { ...process.env, DISPLAY: session.display }, timeout: 20_000, encoding: 'utf8' },
+    )
+    check('the window "Tabrin" is 1200 by 800', geometry.stdout.includes('Geometry: 1200x800'), geometry.stdout)
+
     const colours = distinctColours(await session.screenshotPng())
     check('a screenshot of the window shows the page', colours > 1, colours)
   } finally {
