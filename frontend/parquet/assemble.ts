@@ -49,17 +49,7 @@ export function assembleLevels(
 
   // A flat OPTIONAL column: each entry is its value or null.
   if (!hasRep && depth === 2 && types[1] === OPTIONAL) {
-    const valueCount = values.length
-    if (!hasDef) {
-      for (let i = 0; i < valueCount; i++) output.push(values[i])
-      return output
-    }
-    let next = 0
-    for (let i = 0; i < definitionLevels.length; i++) {
-      if (definitionLevels[i] === maxDef) output.push(next < valueCount ? values[next++] : undefined)
-      else output.push(null)
-    }
-    return output
+    return appendOptional(output, hasDef ? definitionLevels : undefined, values)
   }
 
   const defs = hasDef ? definitionLevels : emptyLevels
@@ -116,6 +106,35 @@ export function assembleLevels(
     else current.push([])
   }
   return output
+}
+
+/**
+ * Appends a flat OPTIONAL page's entries. An empty output is replaced by a list made at its final
+ * size: index writes into it cost less than half of growing a list by pushes.
+ */
+function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<number> | undefined, values: ValueList): ColumnValue[] {
+  const valueCount = values.length
+  const count = definitionLevels ? definitionLevels.length : valueCount
+  if (output.length > 0) {
+    let next = 0
+    if (definitionLevels === undefined) for (let i = 0; i < count; i++) output.push(values[i])
+    else {
+      for (let i = 0; i < count; i++) {
+        output.push(definitionLevels[i] === 1 ? (next < valueCount ? values[next++] : undefined) : null)
+      }
+    }
+    return output
+  }
+  const list: ColumnValue[] = new Array(count)
+  if (definitionLevels === undefined) {
+    for (let i = 0; i < count; i++) list[i] = values[i]
+    return list
+  }
+  let next = 0
+  for (let i = 0; i < count; i++) {
+    list[i] = definitionLevels[i] === 1 ? (next < valueCount ? values[next++] : undefined) : null
+  }
+  return list
 }
 
 /**

@@ -89,6 +89,27 @@ describe('convertValues', () => {
     expect(convertValues([text('t')], context(element, [variant]))).toEqual(['t'])
   })
 
+  it('decodes the texts of one page exactly as the UTF-8 decoder does, ASCII or not', () => {
+    const parts = ['plain', '', 'caf\u00e9', '\uFEFFbom', 'x'.repeat(300), '\u{1F600}', 'end']
+    const encoded = parts.map(text)
+    // One buffer with length prefixes between the values, as a PLAIN page lays them out.
+    const page = new Uint8Array(encoded.reduce((sum, e) => sum + 4 + e.length, 0) + 1)
+    const views: Uint8Array[] = []
+    let at = 0
+    for (const e of encoded) {
+      page.set([e.length & 255, e.length >> 8, 0, 0], at)
+      page.set(e, at + 4)
+      views.push(page.subarray(at + 4, at + 4 + e.length))
+      at += 4 + e.length
+    }
+    page[at] = 0xff
+    views.push(page.subarray(at, at + 1))
+    const decoder = new TextDecoder()
+    const element: SchemaElement = { type: 'BYTE_ARRAY', converted_type: 'UTF8' }
+    expect(convertValues(views, context(element))).toEqual(views.map((v) => decoder.decode(v)))
+    expect(convertValues(views.slice(0, 3), context(element))).toEqual(['plain', '', 'caf\u00e9'])
+  })
+
   it('leaves BYTE_ARRAY bytes alone when utf8 is false', () => {
     const values = [text('b')]
     expect(convertValues(values, { ...context({ type: 'BYTE_ARRAY' }), utf8: false })).toBe(values)

@@ -1,9 +1,10 @@
 import type { ColumnValue } from './columnValue.js'
+import type { ByteCursor } from './cursor.js'
 import { decimalFromBytes, scaleDecimal } from './decimal.js'
 import type { DecodedValues } from './encodings.js'
 import { halfFloatFromBytes } from './halfFloat.js'
 import { int96ToNanos } from './int96.js'
-import type { ValueParsers } from './parsers.js'
+import { builtInParsers, type ValueParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
 import type { SchemaElement } from './types.js'
 
@@ -23,6 +24,12 @@ const twoTo32 = 4_294_967_296
 
 // Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
 const utf8Decoder = new TextDecoder('utf-8')
+// One character per byte, so offsets into a page carry over to its decoded text; ASCII is the same in both.
+const latin1Decoder = new TextDecoder('latin1')
+// A page's texts are cut out of one decoded span only while the span is not mostly other bytes.
+const maxTextSpan = 1 << 28
+const textSpanSlack = 2
+const textSpanPerValue = 16
 
 /** The page's values as cell values, by the first rule of the column's annotations that applies. */
 export function convertValues(values: ConvertedValues, context: ConvertContext): ConvertedValues {
@@ -106,11 +113,124 @@ export function mapThroughDictionary(
 }
 
 function texts(values: ConvertedValues, parsers: ValueParsers): ColumnValue[] {
+  const { stringFromBytes } = parsers
+  if (stringFromBytes === builtInParsers.stringFromBytes && Array.isArray(values)) {
+    const fast = pageTexts(values)
+    if (fast) return fast
+  }
   const count = values.length
   const output: ColumnValue[] = new Array(count)
-  const { stringFromBytes } = parsers
   for (let i = 0; i < count; i++) output[i] = stringFromBytes(values[i] as Uint8Array)
   return output
+}
+
+/**
+ * The built-in UTF-8 decode of a page's byte views, fast: the span of the page that holds them is
+ * decoded once, byte for character (latin1), and each ASCII value is cut out of that text; only
+ * values with other bytes go through the UTF-8 decoder. Gives nothing when the views do not lie
+ * close together in one buffer.
+ */
+function pageTexts(values: ColumnValue[]): ColumnValue[] | undefined {
+  const count = values.length
+  if (count === 0) return []
+  const first = values[0]
+  if (!(first instanceof Uint8Array)) return undefined
+  const buffer = first.buffer
+  const starts = new Float64Array(count)
+  const ends = new Float64Array(count)
+  let low = Infinity
+  let high = 0
+  let total = 0
+  for (let i = 0; i < count; i++) {
+    const view = values[i]
+    if (!(view instanceof Uint8Array) || view.buffer !== buffer) return undefined
+    const start = view.byteOffset
+    const end = start + view.length
+    starts[i] = start
+    ends[i] = end
+    if (start < low) low = start
+    if (end > high) high = end
+    total += end - start
+  }
+  const span = high - low
+  if (span > maxTextSpan || span > total * textSpanSlack + count * textSpanPerValue) return undefined
+  for (let i = 0; i < count; i++) {
+    starts[i] -= low
+    ends[i] -= low
+  }
+  return textsOfSpan(new Uint8Array(buffer, low, span), starts, ends)
+}
+
+/** Text of each [start, end) of `bytes`: cut from one latin1 decode when ASCII, else decoded as UTF-8. */
+function textsOfSpan(bytes: Uint8Array, starts: Float64Array, ends: Float64Array): string[] {
+  const count = starts.length
+  const span = bytes.length
+  let ascii = true
+  for (let i = 0; i < span; i++) {
+    if (bytes[i] >= 0x80) {
+      ascii = false
+      break
+    }
+  }
+  const text = latin1Decoder.decode(bytes)
+  const output: string[] = new Array(count)
+  for (let i = 0; i < count; i++) {
+    const start = starts[i]
+    const end = ends[i]
+    if (!ascii) {
+      let j = start
+      while (j < end && bytes[j] < 0x80) j++
+      if (j < end) {
+        output[i] = utf8Decoder.decode(bytes.subarray(start, end))
+        continue
+      }
+    }
+    output[i] = text.substring(start, end)
+  }
+  return output
+}
+
+/**
+ * Whether a page's BYTE_ARRAY values become text by the built-in decode: rule 12 is the first
+ * that applies and its hook is the built-in one. Such pages may skip their byte views altogether.
+ */
+export function convertsToBuiltInText(context: ConvertContext): boolean {
+  const { element, schemaPath, parsers } = context
+  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== builtInParsers.stringFromBytes) return false
+  const converted = element.converted_type
+  const logicalType = element.logical_type?.type
+  if (converted !== undefined && converted !== 'UTF8' && converted !== 'ENUM') return false
+  if (logicalType === 'GEOMETRY' || logicalType === 'GEOGRAPHY') return false
+  if (converted === undefined && element.logical_type === undefined
+    && schemaPath.some((node) => node.element.logical_type?.type === 'VARIANT')) return false
+  return converted === 'UTF8' || logicalType === 'STRING' || context.utf8 !== false
+}
+
+/**
+ * PLAIN BYTE_ARRAY values read straight into text, for pages where `convertsToBuiltInText`
+ * holds: the same texts as the byte views through the built-in decode, without the views.
+ */
+export function plainTexts(cursor: ByteCursor, count: number): string[] {
+  const { view } = cursor
+  const begin = cursor.offset
+  const end = view.byteLength
+  if (!Number.isInteger(count) || count < 0 || begin + count * 4 > end) {
+    throw new Error(`parquet plain byte array lengths of ${count} values out of range`)
+  }
+  const starts = new Float64Array(count)
+  const ends = new Float64Array(count)
+  let offset = begin
+  for (let i = 0; i < count; i++) {
+    if (offset + 4 > end) throw new Error(`parquet plain byte array length at offset ${offset} out of range`)
+    const length = view.getUint32(offset, true)
+    offset += 4
+    if (offset + length > end) throw new Error(`parquet plain byte array value of ${length} bytes at offset ${offset} out of range`)
+    starts[i] = offset - begin
+    ends[i] = offset - begin + length
+    offset += length
+  }
+  cursor.offset = offset
+  return textsOfSpan(new Uint8Array(view.buffer, view.byteOffset + begin, offset - begin), starts, ends)
 }
 
 function timestamps(values: ConvertedValues, parsers: ValueParsers, unit: string): ColumnValue[] {

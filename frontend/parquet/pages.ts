@@ -1,6 +1,6 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
-import { convertValues, type ConvertedValues, mapThroughDictionary } from './convert.js'
+import { convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import type { DecodedValues } from './encodings.js'
@@ -63,7 +63,9 @@ export interface PageHeader {
 export interface DecodedPage {
   definitionLevels: ArrayLike<number>
   repetitionLevels: ArrayLike<number>
-  dataPage: DecodedValues
+  dataPage: DecodedValues | string[]
+  /** The values are already cell values: PLAIN texts read straight from the page. */
+  converted?: boolean
 }
 
 /** A chunk's value lists in page order, and the rows passed over before the first of them. */
@@ -251,7 +253,7 @@ export function readOnePage(
       page = decodeDataPageV2(stored, header, context)
       encoding = dataHeader.encoding
     }
-    const values = mapThroughDictionary(page.dataPage, dictionary, encoding, context)
+    const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
     const output: ColumnValue[] = Array.isArray(previous) ? previous : []
     return {
       skipped: 0,
@@ -322,6 +324,9 @@ export function decodeDataPageV1(bytes: Uint8Array, header: DataPageHeader, cont
   let dataPage: DecodedValues
   switch (encoding) {
     case 'PLAIN':
+      if (convertsToBuiltInText(context)) {
+        return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
+      }
       dataPage = decodePlainValues(cursor, context.type, count, typeLength)
       break
     case 'RLE':
@@ -374,6 +379,9 @@ export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context
   let dataPage: DecodedValues
   switch (encoding) {
     case 'PLAIN':
+      if (convertsToBuiltInText(context)) {
+        return { definitionLevels, repetitionLevels, dataPage: plainTexts(valueCursor, count), converted: true }
+      }
       dataPage = decodePlainValues(valueCursor, context.type, count, typeLength)
       break
     case 'RLE':
