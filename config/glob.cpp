@@ -21,7 +21,15 @@ std::optional<GlobPattern> GlobPattern::compile(std::string_view pattern) {
 }
 
 bool GlobPattern::matches(std::string_view text) const {
-  return g_pattern_spec_match(spec_.get(), text.size(), text.data(), nullptr) != FALSE;
+  // The matcher reads the text as a NUL-terminated UTF-8 string whatever length it is given, and
+  // aborts on broken UTF-8 when it reverses the text for a tail match. So it gets its own
+  // terminated copy, and a text it cannot read whole matches nothing.
+  const std::string owned(text);
+  if (owned.find('\0') != std::string::npos ||
+      !g_utf8_validate(owned.data(), static_cast<gssize>(owned.size()), nullptr)) {
+    return false;
+  }
+  return g_pattern_spec_match(spec_.get(), owned.size(), owned.c_str(), nullptr) != FALSE;
 }
 
 }  // namespace tabrin::config

@@ -16,6 +16,7 @@ class GlobPattern {
   // Fails for a pattern that is not valid UTF-8.
   static std::optional<GlobPattern> compile(std::string_view pattern);
 
+  // The whole text, byte for byte; a text with a NUL or broken UTF-8 matches nothing.
   bool matches(std::string_view text) const;
   const std::string& text() const { return text_; }
 

@@ -45,16 +45,40 @@ TEST(Url, ParsesAbsoluteUrlsAndRejectsOthers) {
   }
 }
 
+struct GlobCase {
+  std::string_view pattern;
+  std::string_view text;
+  bool matches;
+};
+
+// The labels "main" and "mainx" share one buffer, so the view "main" is not NUL-terminated.
+constexpr std::string_view mainx = "mainx";
+
+constexpr GlobCase glob_cases[] = {
+    {"main", "main", true},
+    {"main", "Main", false},
+    {"main", "main2", false},
+    {"main", "mai", false},
+    {"main", "", false},
+    {"main", "xmain", false},
+    {"main", mainx.substr(0, 4), true},
+    {"*n", mainx.substr(0, 4), true},
+    {"m*n", mainx.substr(0, 4), true},
+    {"main", std::string_view("main\0", 5), false},
+    {"m*", std::string_view("m\0", 2), false},
+    {"tool-*", "tool-", true},
+    {"tool-*", "tool-a/b", true},
+    {"tool-*", "tools", false},
+    {"*a?", "ab\xe2", false},  // broken UTF-8 at the end of a tail match
+    {"m*", "m\xff", false},
+};
+
 TEST(GlobPattern, MatchesWholeLabels) {
-  const auto main = GlobPattern::compile("main");
-  ASSERT_TRUE(main);
-  EXPECT_TRUE(main->matches("main"));
-  for (std::string_view other : {"Main", "main2", "mai", "", "xmain"}) EXPECT_FALSE(main->matches(other)) << other;
-  const auto wild = GlobPattern::compile("tool-*");
-  ASSERT_TRUE(wild);
-  EXPECT_TRUE(wild->matches("tool-"));
-  EXPECT_TRUE(wild->matches("tool-a/b"));
-  EXPECT_FALSE(wild->matches("tools"));
+  for (const GlobCase& c : glob_cases) {
+    const auto pattern = GlobPattern::compile(c.pattern);
+    ASSERT_TRUE(pattern) << c.pattern;
+    EXPECT_EQ(pattern->matches(c.text), c.matches) << c.pattern << " / " << c.text;
+  }
   EXPECT_FALSE(GlobPattern::compile("\xc3\x28"));
   EXPECT_FALSE(GlobPattern::compile(std::string_view("a\0b", 3)));
 }
