@@ -190,19 +190,25 @@ export function buildNestedValues(
 
   if (node.children.length > 0) {
     const fieldDepth = node.element.repetition_type === 'REQUIRED' ? depth : depth + 1
-    const fields: Record<string, ValueList> = Object.create(null)
     const names: string[] = []
+    const lists: ValueList[] = []
     for (const child of node.children) {
       buildNestedValues(columnData, child, parsers, fieldDepth)
       const childKey = child.path.join('.')
       const data = columnData.get(childKey)
       if (data === undefined) throw new Error('parquet struct missing child data')
       const name = child.element.name ?? ''
-      if (!(name in fields)) names.push(name)
-      fields[name] = data
+      // A name given twice keeps its first place and its last data, as a record would.
+      const at = names.indexOf(name)
+      if (at < 0) {
+        names.push(name)
+        lists.push(data)
+      } else {
+        lists[at] = data
+      }
     }
     for (const child of node.children) columnData.delete(child.path.join('.'))
-    let result = zipFields(names, fields, fieldDepth)
+    let result = zipFields(names, lists, fieldDepth)
     if (node.element.logical_type?.type === 'VARIANT') result = decodeVariantColumn(result, parsers) as ColumnValue[]
     if (optional) unwrapOptional(result, depth)
     columnData.set(key, result)
@@ -256,27 +262,30 @@ export function zipMap(keys: ValueList, values: ValueList, depth: number): Colum
 
 /** One record per position from a record of field name → that field's data, zipped `depth` levels down. */
 export function zipStruct(fields: Record<string, ValueList>, depth: number): ColumnValue[] {
-  return zipFields(Object.keys(fields), fields, depth)
+  const names = Object.keys(fields)
+  return zipFields(names, names.map((name) => fields[name]), depth)
 }
 
-function zipFields(names: string[], fields: Record<string, ValueList>, depth: number): ColumnValue[] {
-  if (names.length === 0) return []
-  const first = fields[names[0]]
+// Fields as parallel lists of names and data, so no record is built per entry above depth 0.
+function zipFields(names: string[], lists: ValueList[], depth: number): ColumnValue[] {
+  const width = names.length
+  if (width === 0) return []
+  const first = lists[0]
   if (!isList(first)) return []
   const count = first.length
-  for (const name of names) {
-    const data = fields[name]
+  for (let k = 0; k < width; k++) {
+    const data = lists[k]
     if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
   }
   const result: ColumnValue[] = new Array(count)
   for (let i = 0; i < count; i++) {
     if (depth > 0) {
-      const inner: Record<string, ValueList> = Object.create(null)
-      for (const name of names) inner[name] = fields[name][i] as ValueList
+      const inner: ValueList[] = new Array(width)
+      for (let k = 0; k < width; k++) inner[k] = lists[k][i] as ValueList
       result[i] = zipFields(names, inner, depth - 1)
     } else {
       const record: ColumnRecord = {}
-      for (const name of names) setField(record, name, fields[name][i])
+      for (let k = 0; k < width; k++) setField(record, names[k], lists[k][i])
       result[i] = record
     }
   }
