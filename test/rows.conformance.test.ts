@@ -50,9 +50,17 @@ const disagreementReasons: Record<Disagreement, string> = {
   'variant': 'Variant values decoded by this reader',
   'empty-repeated-leaf': 'an empty repeated leaf (two-level list or top-level) is null, DuckDB gives an empty list',
   'int96-toward-zero': 'an INT96 instant before 1970 drops its sub-millisecond digits toward zero, DuckDB rounds down',
-  'int96-range': 'an INT96 instant beyond ±8,640,000,000,000,000 ms is an invalid date-time, DuckDB wraps it',
+  'int96-range': 'an INT96 instant beyond ±8,640,000,000,000,000 ms is an invalid date-time, DuckDB still gives an instant',
 }
-const usedRules = new Set<Disagreement>()
+/** The rules a file needed, with the columns that needed each. */
+const usedRules = new Map<Disagreement, Set<string>>()
+let currentColumn = ''
+
+function noteRule(rule: Disagreement): void {
+  const columns = usedRules.get(rule) ?? new Set<string>()
+  columns.add(currentColumn)
+  usedRules.set(rule, columns)
+}
 
 interface Outcome { file: string, result: string }
 const outcomes: Outcome[] = []
@@ -105,7 +113,7 @@ function annotations(node: SchemaNode): Set<Disagreement> {
 /** Accepts a difference by a rule of this reader that the column has, noting that the rule was needed. */
 function by(rule: Disagreement, rules: Set<Disagreement>): boolean {
   if (!rules.has(rule)) return false
-  usedRules.add(rule)
+  noteRule(rule)
   return true
 }
 
@@ -166,7 +174,7 @@ function same(ours: ColumnValue, theirs: unknown, rules: Set<Disagreement>): boo
       const expected: Record<string, unknown> = {}
       for (const { key, value } of theirs) expected[plainText(key as ColumnValue)] = value
       const keys = Object.keys(ours)
-      usedRules.add('map-key-text')
+      noteRule('map-key-text')
       return keys.length === Object.keys(expected).length && keys.every((key) => same(ours[key], expected[key], rules))
     }
     if (typeof theirs !== 'object' || theirs instanceof Date) return false
@@ -201,6 +209,7 @@ function firstMismatch(ours: RowArray[], theirs: unknown[][], root: SchemaNode):
   const rules = root.children.map(annotations)
   for (let r = 0; r < ours.length; r++) {
     for (let c = 0; c < root.children.length; c++) {
+      currentColumn = root.children[c].element.name ?? ''
       if (!same(ours[r][c], theirs[r][c], rules[c])) {
         return `row ${r} column ${root.children[c].element.name}: ${show(ours[r][c])} vs ${show(theirs[r][c])}`
       }
@@ -251,7 +260,7 @@ describe('rows against DuckDB', () => {
     }
     usedRules.clear()
     const mismatch = firstMismatch(ours, theirs, schemaRoot(metadata))
-    const notes = [...usedRules].map((rule) => `; ${disagreementReasons[rule]}`).join('')
+    const notes = [...usedRules].map(([rule, columns]) => `; ${[...columns].join(', ')}: ${disagreementReasons[rule]}`).join('')
     outcomes.push({ file: name, result: mismatch ? `MISMATCH ${mismatch}` : `equal to DuckDB, ${ours.length} rows${notes}` })
     expect(mismatch).toBeUndefined()
     checkExpectCsv(path, ours)
