@@ -37,10 +37,11 @@ AppContext build_app_context(const AssetTable& assets) {
   auto url = parse_url(dev_server_address);
   if (!url) throw ContextBuildError("the development server address is not a URL");
   config.dev_server_url = std::move(*url);
-  config.frontend_dist = frontend_dist;
+  config.frontend_dist = std::filesystem::path(frontend_dist);
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.icns", "icons/icon.ico"};
   config.content_security_policy = std::nullopt;
+  config.dev_content_security_policy = std::nullopt;
 
   auto boxed_assets = std::make_unique<AssetTable>(assets);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,10 @@
 #include "config/url.hpp"
 
 namespace tabrin::config {
+
+// The system's ordinary title bar and scroll bars.
+enum class TitleBarStyle { visible };
+enum class ScrollBarStyle { system };
 
 struct WindowSpec {
   std::string label;
@@ -33,6 +38,8 @@ struct WindowSpec {
   bool decorations = true;
   bool shadow = true;
   bool allow_link_preview = true;
+  TitleBarStyle title_bar_style = TitleBarStyle::visible;
+  ScrollBarStyle scroll_bar_style = ScrollBarStyle::system;
 
   bool drag_drop_enabled = false;  // file drops go to the page, not to the window
   bool center = false;
@@ -57,9 +64,10 @@ struct BuiltInConfig {
   std::string version;
   std::string identifier;
   std::vector<WindowSpec> windows;
-  std::optional<std::string> content_security_policy;  // none
+  std::optional<std::string> content_security_policy;      // none
+  std::optional<std::string> dev_content_security_policy;  // none, in development too
   ParsedUrl dev_server_url;  // the page is served from the asset table, never from here
-  std::string frontend_dist;
+  std::filesystem::path frontend_dist;
   std::vector<std::string> bundle_icons;
 };
 

@@ -7,6 +7,42 @@
 namespace tabrin::config {
 namespace {
 
+struct WindowSetting {
+  std::string_view name;
+  bool WindowSpec::*member;
+  bool on;
+};
+
+constexpr WindowSetting window_settings[] = {
+    {"create", &WindowSpec::create, true},
+    {"resizable", &WindowSpec::resizable, true},
+    {"maximizable", &WindowSpec::maximizable, true},
+    {"minimizable", &WindowSpec::minimizable, true},
+    {"closable", &WindowSpec::closable, true},
+    {"focus", &WindowSpec::focus, true},
+    {"focusable", &WindowSpec::focusable, true},
+    {"visible", &WindowSpec::visible, true},
+    {"decorations", &WindowSpec::decorations, true},
+    {"shadow", &WindowSpec::shadow, true},
+    {"allow_link_preview", &WindowSpec::allow_link_preview, true},
+    {"drag_drop_enabled", &WindowSpec::drag_drop_enabled, false},
+    {"center", &WindowSpec::center, false},
+    {"fullscreen", &WindowSpec::fullscreen, false},
+    {"transparent", &WindowSpec::transparent, false},
+    {"maximized", &WindowSpec::maximized, false},
+    {"always_on_top", &WindowSpec::always_on_top, false},
+    {"always_on_bottom", &WindowSpec::always_on_bottom, false},
+    {"visible_on_all_workspaces", &WindowSpec::visible_on_all_workspaces, false},
+    {"content_protected", &WindowSpec::content_protected, false},
+    {"skip_taskbar", &WindowSpec::skip_taskbar, false},
+    {"hidden_title", &WindowSpec::hidden_title, false},
+    {"incognito", &WindowSpec::incognito, false},
+    {"zoom_hotkeys_enabled", &WindowSpec::zoom_hotkeys_enabled, false},
+    {"browser_extensions_enabled", &WindowSpec::browser_extensions_enabled, false},
+    {"use_https_scheme", &WindowSpec::use_https_scheme, false},
+    {"javascript_disabled", &WindowSpec::javascript_disabled, false},
+};
+
 TEST(BuildAppContext, AssemblesTheBuiltInConfiguration) {
   const AppContext context = build_app_context(embedded_asset_table());
   const BuiltInConfig& config = context.config;
@@ -14,9 +50,10 @@ TEST(BuildAppContext, AssemblesTheBuiltInConfiguration) {
   EXPECT_EQ(config.version, "1.0.0");
   EXPECT_FALSE(config.identifier.empty());
   EXPECT_FALSE(config.content_security_policy);
+  EXPECT_FALSE(config.dev_content_security_policy);
   EXPECT_EQ(config.dev_server_url.scheme, "http");
   EXPECT_EQ(config.dev_server_url.host, "localhost");
-  EXPECT_EQ(config.frontend_dist, "../dist");
+  EXPECT_EQ(config.frontend_dist, std::filesystem::path("../dist"));
   EXPECT_EQ(config.bundle_icons,
             (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                       "icons/icon.icns", "icons/icon.ico"}));
@@ -28,9 +65,11 @@ TEST(BuildAppContext, AssemblesTheBuiltInConfiguration) {
   EXPECT_EQ(window.title, "Tabrin");
   EXPECT_EQ(window.width, 1200.0);
   EXPECT_EQ(window.height, 800.0);
-  EXPECT_TRUE(window.resizable && window.visible && window.decorations && window.focus && window.create);
-  EXPECT_FALSE(window.drag_drop_enabled || window.center || window.fullscreen || window.maximized ||
-               window.zoom_hotkeys_enabled || window.use_https_scheme || window.javascript_disabled);
+  EXPECT_EQ(window.title_bar_style, TitleBarStyle::visible);
+  EXPECT_EQ(window.scroll_bar_style, ScrollBarStyle::system);
+  for (const WindowSetting& setting : window_settings) {
+    EXPECT_EQ(window.*setting.member, setting.on) << setting.name;
+  }
 }
 
 TEST(BuildAppContext, CarriesPackageIconGrantAndAssets) {

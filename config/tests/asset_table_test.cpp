@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "config/assets/embedded_assets.hpp"
 
@@ -30,17 +31,21 @@ Bytes compress(const Bytes& raw) {
   return out;
 }
 
+struct ChecksumFree {
+  void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
+};
+struct CharsFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
 std::string sha256_source(const Bytes& raw) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, raw.data(), static_cast<gssize>(raw.size()));
+  const std::unique_ptr<GChecksum, ChecksumFree> checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), raw.data(), static_cast<gssize>(raw.size()));
   guint8 digest[32];
   gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string text = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return text;
+  g_checksum_get_digest(checksum.get(), digest, &length);
+  const std::unique_ptr<gchar, CharsFree> base64(g_base64_encode(digest, length));
+  return "'sha256-" + std::string(base64.get()) + "'";
 }
 
 TEST(EmbeddedAssets, FetchYieldsTheBuiltFilesByteForByte) {
