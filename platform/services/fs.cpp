@@ -31,6 +31,13 @@ nlohmann::ordered_json millis(const statx_timestamp& t, bool present) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
+// No base directory is in the scope, so a path resolved against one could never pass.
+void refuse_base_dir(const std::optional<nlohmann::json>& options, const std::string& path) {
+  if (options && options->contains("baseDir") && !(*options)["baseDir"].is_null()) {
+    throw refusal("forbidden path: " + path);
+  }
+}
+
 void require_in_scope(const PermittedScope& scope, const std::string& path) {
   if (!scope.allows(path)) throw refusal("forbidden path: " + path);
 }
@@ -148,11 +155,7 @@ bool FsService::handle(std::string_view command, Call& call) {
   auto reply = call.reply;
   if (command == "stat") {
     const std::string path = args.string("path");
-    const auto options = args.optional_record("options");
-    // No base directory is in the scope, so a path resolved against one could never pass.
-    if (options && options->contains("baseDir") && !(*options)["baseDir"].is_null()) {
-      throw refusal("forbidden path: " + path);
-    }
+    refuse_base_dir(args.optional_record("options"), path);
     reply->json(fs_stat(*scope_, path).dump());
     return true;
   }
@@ -164,8 +167,8 @@ bool FsService::handle(std::string_view command, Call& call) {
       for (const char* key : {"write", "append", "truncate", "create", "createNew"}) {
         wants_write = wants_write || args.optional_bool(*options, key, "options").value_or(false);
       }
-      if (options->contains("baseDir") && !(*options)["baseDir"].is_null()) throw refusal("forbidden path: " + path);
     }
+    refuse_base_dir(options, path);
     reply->json(nlohmann::json(fs_open(*scope_, *call.resources, path, wants_write)).dump());
     return true;
   }

@@ -121,6 +121,12 @@ TEST_F(FsFixture, RefusesPathsOutsideTheScopeEvenInTheAdmittedFilesFolder) {
   EXPECT_EQ(table->size(), 0u);
 }
 
+TEST_F(FsFixture, RefusesAdmittedPathsResolvedAgainstABaseDirectory) {
+  EXPECT_EQ(send("stat", {{"path", file}, {"options", {{"baseDir", 1}}}})->text, "forbidden path: " + file);
+  EXPECT_EQ(send("open", {{"path", file}, {"options", {{"read", true}, {"baseDir", 1}}}})->text, "forbidden path: " + file);
+  EXPECT_EQ(send("stat", {{"path", file}, {"options", {{"baseDir", nullptr}}}})->kind, Outcome::Kind::json);
+}
+
 TEST_F(FsFixture, ReportsSystemErrorsOfAdmittedPaths) {
   const std::string missing = (dir / "gone.parquet").string();
   service.scope()->admit_file(missing);
