@@ -81,9 +81,6 @@ export interface PageResult {
 
 // A page entry count beyond this is a corrupt header, not data: refused before anything is allocated.
 const maxPageEntries = 1 << 28
-// Snappy turns 3 stored bytes into at most 64; a page claiming more than this is corrupt.
-const maxSnappyExpansion = 32
-const snappySlack = 64
 
 const noLevels = new Uint32Array(0)
 
@@ -201,14 +198,9 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
   return new Uint8Array(view.buffer, view.byteOffset + offset, size)
 }
 
-/** A page's (or values section's) bytes after decompression, refusing sizes no stored page can hold. */
+/** A page's (or values section's) bytes after decompression; an absent size matches no length. */
 function inflate(stored: Uint8Array, size: number | undefined, context: ColumnReadContext): Uint8Array {
-  const expected = size ?? NaN
-  if (context.codec === 'SNAPPY' && !context.compressors?.SNAPPY
-    && expected > stored.length * maxSnappyExpansion + snappySlack) {
-    throw new Error(`parquet page size ${expected} out of range for ${stored.length} stored bytes`)
-  }
-  return inflatePage(stored, expected, context.codec, context.compressors)
+  return inflatePage(stored, size ?? NaN, context.codec, context.compressors)
 }
 
 function requireEntries(count: number | undefined): number {
