@@ -46,6 +46,30 @@ TEST_F(CatalogueTest, HoldsTheTwelveManifestsInNameOrder) {
   }
 }
 
+// The default sets that are not simply every allow permission of their manifest, in order.
+TEST_F(CatalogueTest, DefaultSetsListTheirMembersInOrder) {
+  const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+      {"core",
+       {"core:path:default", "core:event:default", "core:window:default", "core:webview:default",
+        "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
+        "core:tray:default"}},
+      {"core:app",
+       {"allow-version", "allow-name", "allow-shell-version", "allow-identifier", "allow-bundle-type",
+        "allow-register-listener", "allow-remove-listener"}},
+      {"core:event", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
+      {"core:image", {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
+      {"core:resources", {"allow-close"}},
+      {"core:webview",
+       {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
+        "allow-internal-toggle-devtools"}},
+      {"dialog", {"allow-ask", "allow-confirm", "allow-message", "allow-save", "allow-open"}},
+      {"fs", {"create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default"}},
+  };
+  for (const auto& [name, members] : cases) {
+    EXPECT_EQ(manifest(name).default_set.permissions, members) << name;
+  }
+}
+
 TEST_F(CatalogueTest, TotalsMatchTheCatalogue) {
   std::size_t permissions = 0, groups = 0, scope_values = 0;
   for (const auto& [name, m] : catalogue()) {
