@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AccessCheck,
     ::testing::Values(
         AccessCase{"read", "plugin:fs|read", main_page(), 1},
+        AccessCase{"stat", "plugin:fs|stat", main_page(), 1},
+        AccessCase{"open", "plugin:fs|open", main_page(), 1},
+        AccessCase{"seek", "plugin:fs|seek", main_page(), 1},
         AccessCase{"read_file", "plugin:fs|read_file", main_page(), 3},
         AccessCase{"dialog_open", "plugin:dialog|open", main_page(), 2},
         AccessCase{"resources_close", "plugin:resources|close", main_page(), 1},
