@@ -13,6 +13,16 @@ const decode = (value: Uint8Array, metadata: Uint8Array = noNames) =>
   decodeVariantValue(cursorOver(value), readVariantMetadata(metadata))
 const le = (value: number, size: number) => [...new Uint8Array(new BigInt64Array([BigInt(value)]).buffer)].slice(0, size)
 
+/** Arrays of two elements that both point at the same nested array: few bytes, 2^levels values. */
+function sharedNesting(levels: number): number[] {
+  let child = [0x00]
+  for (let level = 0; level < levels; level++) {
+    const end = child.length
+    child = [0x0f, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, end & 0xff, (end >> 8) & 0xff, 0, 0, ...child]
+  }
+  return child
+}
+
 describe('decodeVariantValue', () => {
   it.each<[string, number[], ColumnValue]>([
     ['int8', [0x0c, 0x2a], 42],
@@ -74,6 +84,7 @@ describe('decodeVariantValue', () => {
     ['an array offset past the end', [0x03, 0x01, 0x00, 0x09, 0x00], 'past the end'],
     ['an object size past the end', [0x02, 0x05, 0x00], 'past the end'],
     ['a length of 2^31', [0x40, 0x00, 0x00, 0x00, 0x80], 'too large'],
+    ['60 levels of arrays whose two elements share one value', sharedNesting(60), 'more parts than it has bytes'],
   ])('fails on %s', (_, value, message) => {
     expect(() => decode(bytes(...value))).toThrow(message)
   })

@@ -15,6 +15,13 @@ const sizeLimit = 2 ** 31
 
 const utf8 = new TextDecoder()
 
+// Every value starts with its own header byte, so a value of n bytes holds at most n values. Object
+// and array offsets may point at shared bytes; this bound stops a few hundred bytes of mutual
+// references from unfolding into an exponential number of values.
+interface PartBudget {
+  left: number
+}
+
 // Keyed by the buffer the metadata bytes view (not keeping it alive), then by the view's place in it.
 const metadataCache = new WeakMap<ArrayBufferLike, Map<string, VariantMetadata>>()
 
@@ -78,14 +85,18 @@ function decodeMetadata(bytes: Uint8Array): VariantMetadata {
 export function decodeVariantValue(
   cursor: ByteCursor, metadata: VariantMetadata, parsers: ValueParsers = builtInParsers,
 ): ColumnValue {
-  return decodeValue(cursor, metadata, parsers, 0)
+  const budget: PartBudget = { left: cursor.view.byteLength - cursor.offset }
+  return decodeValue(cursor, metadata, parsers, 0, budget)
 }
 
-function decodeValue(cursor: ByteCursor, metadata: VariantMetadata, parsers: ValueParsers, depth: number): ColumnValue {
+function decodeValue(
+  cursor: ByteCursor, metadata: VariantMetadata, parsers: ValueParsers, depth: number, budget: PartBudget,
+): ColumnValue {
   if (depth > maxVariantDepth) throw new Error('parquet variant value nested too deeply')
   const { view } = cursor
   const at = cursor.offset
   if (at >= view.byteLength) throw outOfBounds('value')
+  if (--budget.left < 0) throw new Error('parquet variant value holds more parts than it has bytes')
   const header = view.getUint8(at)
   const basicType = header & 0x03
   const valueHeader = header >> 2
@@ -97,13 +108,14 @@ function decodeValue(cursor: ByteCursor, metadata: VariantMetadata, parsers: Val
       cursor.offset += valueHeader
       return text
     }
-    case 2: return decodeObject(cursor, valueHeader, metadata, parsers, depth)
-    default: return decodeArray(cursor, valueHeader, metadata, parsers, depth)
+    case 2: return decodeObject(cursor, valueHeader, metadata, parsers, depth, budget)
+    default: return decodeArray(cursor, valueHeader, metadata, parsers, depth, budget)
   }
 }
 
 function decodeObject(
   cursor: ByteCursor, valueHeader: number, metadata: VariantMetadata, parsers: ValueParsers, depth: number,
+  budget: PartBudget,
 ): ColumnRecord {
   const { view } = cursor
   const offsetSize = (valueHeader & 0x03) + 1
@@ -123,7 +135,7 @@ function decodeObject(
     const offset = readSize(view, offsetsStart + i * offsetSize, offsetSize, 'field offset')
     // An id outside the dictionary has no name of its own; its number keeps the field visible.
     const name = id < dictionary.length ? dictionary[id] : String(id)
-    setField(record, name, decodeValue({ view, offset: valuesStart + offset }, metadata, parsers, depth + 1))
+    setField(record, name, decodeValue({ view, offset: valuesStart + offset }, metadata, parsers, depth + 1, budget))
   }
   const end = valuesStart + readSize(view, offsetsStart + count * offsetSize, offsetSize, 'field offset')
   if (end > view.byteLength) throw outOfBounds('object')
@@ -133,6 +145,7 @@ function decodeObject(
 
 function decodeArray(
   cursor: ByteCursor, valueHeader: number, metadata: VariantMetadata, parsers: ValueParsers, depth: number,
+  budget: PartBudget,
 ): ColumnValue[] {
   const { view } = cursor
   const offsetSize = (valueHeader & 0x03) + 1
@@ -144,7 +157,7 @@ function decodeArray(
   const list: ColumnValue[] = new Array(count)
   for (let i = 0; i < count; i++) {
     const offset = readSize(view, offsetsStart + i * offsetSize, offsetSize, 'element offset')
-    list[i] = decodeValue({ view, offset: valuesStart + offset }, metadata, parsers, depth + 1)
+    list[i] = decodeValue({ view, offset: valuesStart + offset }, metadata, parsers, depth + 1, budget)
   }
   const end = valuesStart + readSize(view, offsetsStart + count * offsetSize, offsetSize, 'element offset')
   if (end > view.byteLength) throw outOfBounds('array')
@@ -209,7 +222,11 @@ export function decodeShreddedValue(
 ): ColumnValue {
   // Typed bytes are a binary value shredded as itself, not an encoded Variant value.
   if (typed instanceof Uint8Array) return typed
-  if (Array.isArray(typed)) return typed.map((element) => decodeShreddedValue(element, metadata, parsers))
+  if (Array.isArray(typed)) {
+    const list: ColumnValue[] = new Array(typed.length)
+    for (let i = 0; i < typed.length; i++) list[i] = decodeShreddedValue(typed[i], metadata, parsers)
+    return list
+  }
   if (!isRecord(typed)) return typed
   if ('typed_value' in typed) return combine(typed.typed_value, typed.value, metadata, parsers)
   // A field group with only its encoded part: a missing one is a missing value, not a record of it.
