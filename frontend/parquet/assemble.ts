@@ -278,6 +278,12 @@ function zipFields(names: string[], lists: ValueList[], depth: number): ColumnVa
     if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
   }
   const result: ColumnValue[] = new Array(count)
+  if (depth === 1) {
+    // The commonest nesting (a struct under one optional or repeated level), zipped without a
+    // list of entries per position.
+    for (let i = 0; i < count; i++) result[i] = zipRecords(names, lists, i)
+    return result
+  }
   for (let i = 0; i < count; i++) {
     if (depth > 0) {
       const inner: ValueList[] = new Array(width)
@@ -290,6 +296,25 @@ function zipFields(names: string[], lists: ValueList[], depth: number): ColumnVa
     }
   }
   return result
+}
+
+/** The records of position `i`, whose field entries are themselves lists: zipFields one level down. */
+function zipRecords(names: string[], lists: ValueList[], i: number): ColumnValue[] {
+  const width = names.length
+  const head = lists[0][i]
+  if (!isList(head)) return []
+  const count = head.length
+  for (let k = 0; k < width; k++) {
+    const data = lists[k][i]
+    if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
+  }
+  const records: ColumnValue[] = new Array(count)
+  for (let j = 0; j < count; j++) {
+    const record: ColumnRecord = {}
+    for (let k = 0; k < width; k++) setField(record, names[k], (lists[k][i] as ValueList)[j])
+    records[j] = record
+  }
+  return records
 }
 
 // A page's values may stay the typed array they were decoded into; a byte view is a value, not a list.
