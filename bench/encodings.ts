@@ -6,20 +6,12 @@ import { decodeHybridRuns } from '../frontend/parquet/hybrid.js'
 import { decodePlainValues } from '../frontend/parquet/plain.js'
 import { decodeSplitStreams } from '../frontend/parquet/splitStreams.js'
 import { encodeDelta, packBits, unsignedVarint } from '../test/deltaEncoder.js'
+import { random } from '../test/random.js'
 
 const minimumMillis = 400
 const rounds = 5
 const count = 200_000
 
-function random(seed: number) {
-  let state = seed >>> 0 || 1
-  return () => {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    return state >>> 0
-  }
-}
 
 /** Values per second, best of several rounds. */
 function rate(values: number, decode: () => unknown): number {

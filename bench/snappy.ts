@@ -5,19 +5,11 @@ import { compressSync, uncompressSync } from 'snappy'
 import * as snappyjs from 'snappyjs'
 import { inflateSnappy } from '../frontend/parquet/snappy.js'
 import { parquetFilesUnder, parquetTestingDir } from '../test/files.js'
+import { random } from '../test/random.js'
 
 const minimumMillis = 300
 const rounds = 5
 
-function random(seed: number) {
-  let state = seed >>> 0 || 1
-  return () => {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    return state >>> 0
-  }
-}
 
 function sample(kind: string, size: number): Uint8Array {
   const next = random(size)

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import { encodeDelta, packBits, unsignedVarint, zigzagVarint } from '../../test/deltaEncoder.js'
+import { random as randomInts } from '../../test/random.js'
 
 const text = (bytes: Uint8Array) => Array.from(bytes, (b) => (b === 0 ? '0' : String.fromCharCode(b))).join('')
 const ascii = (s: string) => Array.from(s, (c) => c.charCodeAt(0))
@@ -20,16 +21,6 @@ function decode64(bytes: number[], count: number) {
   return { values: Array.from(output), offset: cursor.offset }
 }
 
-/** A deterministic pseudo-random sequence (xorshift), so failures reproduce. */
-function randomInts(seed: number) {
-  let state = seed >>> 0 || 1
-  return () => {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    return state >>> 0
-  }
-}
 
 describe('decodeDeltaIntegers', () => {
   const header = [...unsignedVarint(128), ...unsignedVarint(4), ...unsignedVarint(5), ...zigzagVarint(7)]

@@ -6,19 +6,11 @@ import { decodeHybridRuns } from './hybrid.js'
 import { decodePlainValues } from './plain.js'
 import { decodeSplitStreams } from './splitStreams.js'
 import { encodeDelta } from '../../test/deltaEncoder.js'
+import { random } from '../../test/random.js'
 
 const rounds = 1500
 const types = ['BOOLEAN', 'INT32', 'INT64', 'INT96', 'FLOAT', 'DOUBLE', 'BYTE_ARRAY', 'FIXED_LEN_BYTE_ARRAY', 'BOGUS']
 
-function random(seed: number) {
-  let state = seed >>> 0 || 1
-  return () => {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    return state >>> 0
-  }
-}
 
 type Decoder = (cursor: ByteCursor, next: () => number) => DecodedValues | undefined
 

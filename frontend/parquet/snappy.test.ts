@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { compressSync } from 'snappy'
 import * as snappyjs from 'snappyjs'
 import { copyForward, inflateSnappy, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
+import { random } from '../../test/random.js'
 
 const snappyMessages = new RegExp(
   '^(invalid snappy length header|missing eof marker|snappy error literal pos \\+ 3 >= inputLength|' +
@@ -11,16 +12,6 @@ const snappyMessages = new RegExp(
 
 const inflate = (block: number[], size: number) => Array.from(inflateSnappy(new Uint8Array(block), size))
 
-/** A deterministic pseudo-random byte source (xorshift). */
-function random(seed: number) {
-  let state = seed >>> 0 || 1
-  return () => {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    return state >>> 0
-  }
-}
 
 function sample(kind: string, size: number, seed: number): Uint8Array {
   const next = random(seed)
