@@ -8,6 +8,7 @@ import { queryRows, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixtureDir, fixturePath } from '../test/files.js'
 import { bench5m, metadataHuge, wide500 } from '../test/fixtures.js'
+import { medianMillis } from './timing.js'
 
 const warmupRuns = 3
 const measuredRuns = 15
@@ -21,18 +22,6 @@ function benchFixtures(): string[] {
     for (const [name, entry] of Object.entries(manifest)) if (entry.bench && !names.includes(name)) names.push(name)
   }
   return names
-}
-
-async function medianMillis(run: () => Promise<unknown> | unknown): Promise<number> {
-  for (let i = 0; i < warmupRuns; i++) await run()
-  const times: number[] = []
-  for (let i = 0; i < measuredRuns; i++) {
-    const start = performance.now()
-    await run()
-    times.push(performance.now() - start)
-  }
-  times.sort((a, b) => a - b)
-  return times[times.length >> 1]
 }
 
 /** The file's tail as the first footer read would get it, held in memory so only decoding is timed. */
@@ -64,10 +53,10 @@ async function main(): Promise<void> {
     const chunks = metadata.row_groups.reduce((sum, group) => sum + group.columns.length, 0)
     const footerBytes = await tail.slice(source.byteLength - metadata.metadata_length - 8)
 
-    const decodeOnly = await medianMillis(() => decodeFileMetadata(footerBytes))
-    const fromMemory = await medianMillis(() => readFooterMetadata(tail))
-    const fromDisk = await medianMillis(() => readFooterMetadata(fileSource(path)))
-    const duckdb = await medianMillis(() => queryRows(`SELECT count(*) FROM parquet_metadata(${sqlString(path)})`))
+    const decodeOnly = await medianMillis(() => decodeFileMetadata(footerBytes), warmupRuns, measuredRuns)
+    const fromMemory = await medianMillis(() => readFooterMetadata(tail), warmupRuns, measuredRuns)
+    const fromDisk = await medianMillis(() => readFooterMetadata(fileSource(path)), warmupRuns, measuredRuns)
+    const duckdb = await medianMillis(() => queryRows(`SELECT count(*) FROM parquet_metadata(${sqlString(path)})`), warmupRuns, measuredRuns)
 
     console.log(`\n${name}: ${source.byteLength.toLocaleString('en-US')} bytes, metadata ${metadata.metadata_length.toLocaleString('en-US')} bytes, ` +
       `${metadata.schema.length} schema elements, ${metadata.row_groups.length} row groups, ${chunks} column chunks`)

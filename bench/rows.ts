@@ -11,6 +11,7 @@ import type { AsyncBuffer } from '../frontend/parquet/source.js'
 import type { FileMetaData } from '../frontend/parquet/types.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fixturePath } from '../test/files.js'
+import { medianMillis } from './timing.js'
 
 const warmupRuns = 2
 const measuredRuns = 5
@@ -29,17 +30,7 @@ function memorySource(bytes: Uint8Array): AsyncBuffer {
   }
 }
 
-async function median(run: () => Promise<unknown>): Promise<number> {
-  for (let i = 0; i < warmupRuns; i++) await run()
-  const times: number[] = []
-  for (let i = 0; i < measuredRuns; i++) {
-    const start = performance.now()
-    await run()
-    times.push(performance.now() - start)
-  }
-  times.sort((a, b) => a - b)
-  return times[times.length >> 1]
-}
+const median = (run: () => Promise<unknown> | unknown) => medianMillis(run, warmupRuns, measuredRuns)
 
 const ms = (value: number) => `${value.toFixed(1)} ms`
 const perSecond = (rows: number, millis: number) => `${(rows / (millis / 1000) / 1e6).toFixed(2)} M rows/s`
