@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
 import { compareCells, compareRows, rowComparator } from './compare.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
+import { random } from '../../test/random.js'
 
 const sign = (n: number) => Math.sign(n) + 0
 
@@ -107,4 +108,24 @@ describe('rowComparator', () => {
       }
     },
   )
+
+  it('orders plain lower-case texts, and texts beside them that need collation, as compareRows does', () => {
+    const next = random(7)
+    const alphabet = ' -0123456789abcdefghijklmnopqrstuvwxyz'
+    const special = ['A', 'é', '_', '.', 'Z', 'ß']
+    const texts: ColumnValue[] = Array.from({ length: 400 }, (_, r) => {
+      let text = ''
+      for (let n = next() % 7; n > 0; n--) text += alphabet[next() % alphabet.length]
+      if (r % 5 === 0) text += special[next() % special.length]
+      return r % 37 === 0 ? null : text
+    })
+    const table: ColumnTable = new Map([['t', texts]])
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortKey[] = [{ column: 't', direction }]
+      const comparator = rowComparator(sorts, table)
+      for (let i = 0; i < texts.length; i++) {
+        for (let j = 0; j < texts.length; j++) expect(sign(comparator(i, j))).toBe(sign(compareRows(sorts, table, i, j)))
+      }
+    }
+  })
 })

@@ -5,6 +5,38 @@ import { type NumericKeys, numericKeys } from './sortKeys.js'
 // Made once: a collator is costly to build and the fallback runs inside sorts.
 const collator = new Intl.Collator()
 
+// Under the root collation, which English keeps, texts made only of spaces, hyphens, digits and
+// lower-case ASCII letters differ at the primary level alone, in code-unit order. Sorts compare
+// such pairs directly, several times faster than the collator; other locales always collate.
+const codeUnitOrderHolds = (() => {
+  const options = collator.resolvedOptions()
+  return /^(en|und)(-|$)/.test(options.locale) && !options.locale.includes('-u-') && options.collation === 'default'
+    && options.sensitivity === 'variant' && !options.ignorePunctuation && !options.numeric
+})()
+
+function isCodeUnitOrdered(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i)
+    if (!((c >= 0x61 && c <= 0x7a) || (c >= 0x30 && c <= 0x39) || c === 0x2d || c === 0x20)) return false
+  }
+  return true
+}
+
+/** Per row, 1 where the value is a text whose collation is its code-unit order; null when none is. */
+function codeUnitOrderFlags(values: ArrayLike<ColumnValue>): Uint8Array | null {
+  if (!codeUnitOrderHolds) return null
+  const flags = new Uint8Array(values.length)
+  let any = false
+  for (let r = 0; r < values.length; r++) {
+    const value = values[r]
+    if (typeof value === 'string' && isCodeUnitOrdered(value)) {
+      flags[r] = 1
+      any = true
+    }
+  }
+  return any ? flags : null
+}
+
 /**
  * Orders two cell values by sign: missing values after everything else, like kinds by value,
  * everything else by the collation of the plain texts. NaN gives NaN, which orders nothing.
@@ -55,12 +87,15 @@ export function compareRows(
 export function rowComparator(sorts: readonly SortKey[], columns: ColumnTable): (i: number, j: number) => number {
   const lists: ArrayLike<ColumnValue>[] = []
   const keyed: (NumericKeys | null)[] = []
+  const plain: (Uint8Array | null)[] = []
   const signs: number[] = []
   for (const key of sorts) {
     const values = columns.get(key.column)
     if (values === undefined) continue
+    const numeric = numericKeys(values)
     lists.push(values)
-    keyed.push(numericKeys(values))
+    keyed.push(numeric)
+    plain.push(numeric === null ? codeUnitOrderFlags(values) : null)
     signs.push(key.direction === 'asc' ? 1 : -1)
   }
   const count = lists.length
@@ -77,7 +112,12 @@ export function rowComparator(sorts: readonly SortKey[], columns: ColumnTable): 
       const numeric = keyed[k]
       let order: number
       if (numeric === null) {
-        order = compareCells(lists[k][i], lists[k][j])
+        const flags = plain[k]
+        const a = lists[k][i]
+        const b = lists[k][j]
+        order = flags !== null && flags[i] === 1 && flags[j] === 1
+          ? (a === b ? 0 : (a as string) < (b as string) ? -1 : 1)
+          : compareCells(a, b)
       } else {
         const { missing, keys } = numeric
         order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
