@@ -7,6 +7,7 @@ import { decodePlainValues } from '../frontend/parquet/plain.js'
 import { decodeSplitStreams } from '../frontend/parquet/splitStreams.js'
 import { encodeDelta, packBits, unsignedVarint } from '../test/deltaEncoder.js'
 import { random } from '../test/random.js'
+import { bestRate } from './timing.js'
 
 const minimumMillis = 400
 const rounds = 5
@@ -14,21 +15,7 @@ const count = 200_000
 
 
 /** Values per second, best of several rounds. */
-function rate(values: number, decode: () => unknown): number {
-  let best = 0
-  for (let round = 0; round < rounds; round++) {
-    let runs = 0
-    const start = performance.now()
-    let elapsed = 0
-    while (elapsed < minimumMillis / rounds) {
-      decode()
-      runs++
-      elapsed = performance.now() - start
-    }
-    best = Math.max(best, (values * runs) / (elapsed / 1000))
-  }
-  return best
-}
+const rate = (values: number, decode: () => unknown) => bestRate(values, decode, rounds, minimumMillis)
 
 /** One bit-packed run holding every value. */
 function bitPackedRuns(values: number[], width: number): Uint8Array {

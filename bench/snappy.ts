@@ -6,6 +6,7 @@ import * as snappyjs from 'snappyjs'
 import { inflateSnappy } from '../frontend/parquet/snappy.js'
 import { parquetFilesUnder, parquetTestingDir } from '../test/files.js'
 import { random } from '../test/random.js'
+import { bestRate } from './timing.js'
 
 const minimumMillis = 300
 const rounds = 5
@@ -47,21 +48,7 @@ function sample(kind: string, size: number): Uint8Array {
 }
 
 /** Output megabytes per second, best of several rounds. */
-function throughput(size: number, decode: () => unknown): number {
-  let best = 0
-  for (let round = 0; round < rounds; round++) {
-    let runs = 0
-    const start = performance.now()
-    let elapsed = 0
-    while (elapsed < minimumMillis / rounds) {
-      decode()
-      runs++
-      elapsed = performance.now() - start
-    }
-    best = Math.max(best, (size * runs) / 1e6 / (elapsed / 1000))
-  }
-  return best
-}
+const throughput = (size: number, decode: () => unknown) => bestRate(size, decode, rounds, minimumMillis) / 1e6
 
 const kinds = ['text', 'runs', 'int columns', 'test files', 'random']
 const sizes = [64 * 1024, 1024 * 1024, 8 * 1024 * 1024]

@@ -12,3 +12,23 @@ export async function medianMillis(
   times.sort((a, b) => a - b)
   return times[times.length >> 1]
 }
+
+/**
+ * The best rate, in units per second, of `run` (which handles `units` each call) over `rounds`
+ * rounds that each repeat it for a share of `minimumMillis`.
+ */
+export function bestRate(units: number, run: () => unknown, rounds: number, minimumMillis: number): number {
+  let best = 0
+  for (let round = 0; round < rounds; round++) {
+    let runs = 0
+    const start = performance.now()
+    let elapsed = 0
+    while (elapsed < minimumMillis / rounds) {
+      run()
+      runs++
+      elapsed = performance.now() - start
+    }
+    best = Math.max(best, (units * runs) / (elapsed / 1000))
+  }
+  return best
+}
