@@ -14,6 +14,7 @@ import type {
   PageEncodingStats, RowGroup, SchemaElement, SizeStatistics, SortingColumn, Statistics, TimeUnit,
   UnknownLogicalType,
 } from './types.js'
+import { asBigint, asBoolean, asBytes, asList, asNumber, asRecord, put } from './thriftFields.js'
 
 export interface DecodeMetadataOptions {
   /** Hooks put in place of the built-in ones of the same name. */
@@ -30,37 +31,8 @@ export const footerTrailerLength = 8
 // Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
 const utf8 = new TextDecoder('utf-8')
 
-// The decoded wire value is trusted only in the form its field is meant to have: any other form
-// (a hostile or broken writer) reads as absent rather than leaking a wrong type downstream.
-
-function asNumber(value: ThriftValue | undefined): number | undefined {
-  if (typeof value === 'number') return value
-  return typeof value === 'bigint' ? Number(value) : undefined
-}
-
-function asBigint(value: ThriftValue | undefined): bigint | undefined {
-  if (typeof value === 'bigint') return value
-  return typeof value === 'number' && Number.isInteger(value) ? BigInt(value) : undefined
-}
-
-function asBoolean(value: ThriftValue | undefined): boolean | undefined {
-  return typeof value === 'boolean' ? value : undefined
-}
-
-function asBytes(value: ThriftValue | undefined): Uint8Array | undefined {
-  return value instanceof Uint8Array ? value : undefined
-}
-
 function asText(value: ThriftValue | undefined): string | undefined {
   return value instanceof Uint8Array ? textOf(value) : undefined
-}
-
-function asRecord(value: ThriftValue | undefined): ThriftRecord | undefined {
-  return typeof value === 'object' && !Array.isArray(value) && !(value instanceof Uint8Array) ? value : undefined
-}
-
-function asList(value: ThriftValue | undefined): ThriftValue[] | undefined {
-  return Array.isArray(value) ? value : undefined
 }
 
 function requiredList(value: ThriftValue | undefined, what: string): ThriftValue[] {
@@ -128,11 +100,6 @@ function nameList<T>(table: readonly T[], value: ThriftValue | undefined): T[] |
     if (name !== undefined) result.push(name)
   }
   return result
-}
-
-/** Sets `key` only when there is a value, so a field absent on the wire is absent in the record. */
-function put<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
-  if (value !== undefined) target[key] = value
 }
 
 /** "MILLIS", "MICROS" or "NANOS" from Parquet's time-unit union. */

@@ -13,6 +13,7 @@ import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './sch
 import { decodeSplitStreams } from './splitStreams.js'
 import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
 import type { Encoding, PageType } from './types.js'
+import { asNumber, asRecord, put } from './thriftFields.js'
 
 export interface PageStatistics {
   max?: ThriftValue
@@ -83,20 +84,6 @@ export interface PageResult {
 const maxPageEntries = 1 << 28
 
 const noLevels = new Uint32Array(0)
-
-function asNumber(value: ThriftValue | undefined): number | undefined {
-  return typeof value === 'number' ? value : undefined
-}
-
-function asRecord(value: ThriftValue | undefined): ThriftRecord | undefined {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) && !(value instanceof Uint8Array)
-    ? value as ThriftRecord
-    : undefined
-}
-
-function put<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
-  if (value !== undefined) target[key] = value
-}
 
 /** One page header from the chunk cursor, which ends after it. Nothing is validated here. */
 export function decodePageHeader(cursor: ByteCursor): PageHeader {
