@@ -38,7 +38,7 @@ type Disagreement = 'decimal-product' | 'time-units' | 'json-parsed' | 'geometry
 
 /** Why each disagreement is this reader's rule, not a fault; the report names the rules a file needed. */
 const disagreementReasons: Record<Disagreement, string> = {
-  'decimal-product': 'decimals are unscaled × 10^-scale, DuckDB divides (last-bit differences)',
+  'decimal-product': 'decimals are the unscaled value divided by 10^scale in doubles, DuckDB converts its own way (last-bit differences)',
   'time-units': 'TIME values stay the stored counts, DuckDB gives microseconds',
   'json-parsed': 'JSON columns are parsed values, DuckDB gives the text',
   'geometry': 'WKB columns are geometry records, DuckDB gives the bytes',
@@ -130,7 +130,7 @@ function same(ours: ColumnValue, theirs: unknown, rules: Set<Disagreement>): boo
     if (typeof theirs !== 'number') return false
     if (Number.isNaN(ours)) return Number.isNaN(theirs)
     if (ours === theirs) return true
-    // The scale is applied as a product with 10^-scale, DuckDB divides: the two may differ in the last bit.
+    // Our doubles divide by 10^scale; DuckDB converts its decimals its own way: the two may differ in the last bit.
     return Math.abs(ours - theirs) <= Math.abs(theirs) * 4 * Number.EPSILON && by('decimal-product', rules)
   }
   if (typeof ours === 'bigint') {
