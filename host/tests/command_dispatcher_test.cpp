@@ -7,17 +7,10 @@
 namespace tabrin::host {
 namespace {
 
+using platform::testing::FixedArguments;
 using platform::testing::Outcome;
 using platform::testing::TestCall;
 
-class FixedArguments : public platform::ProcessArguments {
- public:
-  explicit FixedArguments(std::vector<std::string> args) : args_(std::move(args)) {}
-  std::vector<std::string> list() const override { return args_; }
-
- private:
-  std::vector<std::string> args_;
-};
 
 CommandContext context_with(std::vector<std::string> args) {
   return {std::make_shared<FixedArguments>(std::move(args)), std::make_shared<platform::PermittedScope>()};

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/fakes.hpp"
+
 namespace tabrin::host {
 namespace {
+
+using platform::testing::FixedArguments;
 
 struct PathCase {
   const char* name;
@@ -36,15 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"invalid_program_path", {"\xff\xfe", "a.parquet"}, "a.parquet"},
         PathCase{"missing_file_still_answered", {"tabrin", "/no/such/file.parquet"}, "/no/such/file.parquet"}),
     [](const ::testing::TestParamInfo<PathCase>& case_info) { return std::string(case_info.param.name); });
-
-class FixedArguments : public platform::ProcessArguments {
- public:
-  explicit FixedArguments(std::vector<std::string> args) : args_(std::move(args)) {}
-  std::vector<std::string> list() const override { return args_; }
-
- private:
-  std::vector<std::string> args_;
-};
 
 TEST(GetCliFilePath, AdmitsExactlyTheNamedFileAndNothingElse) {
   platform::PermittedScope scope;

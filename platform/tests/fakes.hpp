@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/process_args.hpp"
 #include "platform/bridge/access.hpp"
 #include "platform/bridge/call.hpp"
 #include "platform/runtime/tasks.hpp"
@@ -79,6 +80,16 @@ struct TestCall {
     call.resources = std::move(resources);
     call.tasks = tasks;
   }
+};
+
+// The process arguments of a test: exactly the list it was given.
+class FixedArguments : public ProcessArguments {
+ public:
+  explicit FixedArguments(std::vector<std::string> args) : args_(std::move(args)) {}
+  std::vector<std::string> list() const override { return args_; }
+
+ private:
+  std::vector<std::string> args_;
 };
 
 }  // namespace tabrin::platform::testing
