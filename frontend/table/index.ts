@@ -23,3 +23,12 @@ export { type ColumnDescriptor, type MetadataSummary, summarizeMetadata } from '
 export { sharedCachedSource, sharedMetadata } from './sourceTables.js'
 export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
 export type { RowWindow, RowWindowOptions, WholeColumns } from './rowReads.js'
+export {
+  type TableData,
+  type TableDataInputs,
+  blockSize,
+  maxCachedRows,
+  maxParallelReads,
+  maxRowGap,
+} from './tableData.js'
+export { useTableData } from './useTableData.js'

@@ -1,0 +1,70 @@
+import type { ColumnValue } from '../parquet/columnValue.js'
+import type { AsyncBuffer } from '../parquet/source.js'
+import type {
+  FilterCondition,
+  GroupColumn,
+  GroupEntry,
+  RowObject,
+  SortDirection,
+  SortKey,
+  TablePipeline,
+} from './pipeline.js'
+import type { MetadataSummary } from './summary.js'
+
+/** Rows per block: block b holds display positions 500·b to 500·b + 499. */
+export const blockSize = 500
+/** Rows that stay in the row cache of a view. */
+export const maxCachedRows = 5_000
+/** Range reads in flight at once within one scattered read. */
+export const maxParallelReads = 4
+/** The most unwanted rows a scattered read reads through between two wanted rows. */
+export const maxRowGap = 200
+
+/** What the table view hands the table data; `source` wins, then `data`, then `file`, then `url`. */
+export interface TableDataInputs {
+  /** A file dropped on the page. */
+  file?: Blob | null
+  /** File bytes in memory. */
+  data?: ArrayBuffer | null
+  /** A URL of a file; nothing gives one, and it opens as no input. */
+  url?: string | null
+  /** The columns to read and their order; every top-level column when absent. */
+  columns?: readonly string[] | null
+  /** A ready byte source. */
+  source?: AsyncBuffer | null
+}
+
+/**
+ * The table's data state and its operations. Positions are display positions: file rows when no
+ * view is in force, else positions in the view.
+ */
+export interface TableData {
+  metadata: MetadataSummary | null
+  loading: boolean
+  error: string | null
+  totalRows: number
+  pipeline: TablePipeline
+  computing: boolean
+  /** The view's length when one is published, else `totalRows`. */
+  filteredRowCount: number
+  groups: readonly GroupEntry[]
+  getRow: (position: number) => RowObject | undefined
+  ensureRange: (start: number, end: number) => void
+  ensureIndices: (positions: readonly number[]) => void
+  renderTick: number
+  toggleSort: (column: string) => void
+  setSort: (sorts: readonly SortKey[]) => void
+  clearSort: () => void
+  getSortDirection: (column: string) => SortDirection | null
+  getSortPriority: (column: string) => number | null
+  setFilter: (condition: FilterCondition) => void
+  removeFilter: (column: string) => void
+  clearFilters: () => void
+  getFilter: (column: string) => FilterCondition | undefined
+  getUniqueValues: (column: string) => Promise<ColumnValue[]>
+  setGroups: (groups: readonly GroupColumn[]) => void
+  toggleGroup: (column: string) => void
+  clearGroups: () => void
+  toggleGroupExpanded: (index: number) => void
+  resetAll: () => void
+}
