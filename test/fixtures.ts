@@ -105,3 +105,5 @@ export const bench5m = 'bench-5m.parquet'
 export const benchNested = 'bench-nested.parquet'
 /** 1,000,000 rows of strings: varied lengths, URLs, long comments with nulls, a 6-value colour. */
 export const benchStrings = 'bench-strings.parquet'
+/** 1,000,000 rows by 20 columns of mixed types in the default row groups, Snappy: the grid's tall, wide file for the desktop checks; code holds 997 distinct values, category 8, note a null every fifth row. */
+export const benchGrid1m = 'bench-grid-1m.parquet'
