@@ -1,0 +1,43 @@
+import { describe, expect, it } from 'vitest'
+import { blocksOfPositions, blocksOfRange, storedRow, viewRowsOfBlock } from './blockRequests.js'
+import type { RowBlock } from './pipeline.js'
+
+describe('blocksOfRange', () => {
+  it.each([
+    { start: 499, end: 501, blocks: [0, 1] },
+    { start: 0, end: 0, blocks: [0] },
+    { start: 0, end: 500, blocks: [0] },
+    { start: 500, end: 501, blocks: [1] },
+    { start: 990, end: 2010, blocks: [1, 2, 3, 4] },
+    { start: -10, end: 5, blocks: [0] },
+  ])('($start, $end) names blocks $blocks', ({ start, end, blocks }) => {
+    expect(blocksOfRange(start, end)).toEqual(blocks)
+  })
+})
+
+describe('blocksOfPositions', () => {
+  it('names each block once, in the order first met', () => {
+    expect(blocksOfPositions([1200, 3, 1499, 499, 500, 2])).toEqual([2, 0, 1])
+    expect(blocksOfPositions([])).toEqual([])
+  })
+})
+
+describe('viewRowsOfBlock', () => {
+  it('cuts block 2 of a 1,234-row view at positions 1,000 to 1,233', () => {
+    const view = Array.from({ length: 1234 }, (_, k) => 5000 - k)
+    const rows = viewRowsOfBlock(view, 2)
+    expect(rows).toHaveLength(234)
+    expect(rows[0]).toBe(view[1000])
+    expect(rows[233]).toBe(view[1233])
+    expect(viewRowsOfBlock(view, 3)).toEqual([])
+  })
+})
+
+describe('storedRow', () => {
+  it('finds a position in its stored block, and nothing past the block or in an unstored one', () => {
+    const blocks = new Map<number, RowBlock>([[2, { rows: [{ id: 1000 }, { id: 1001 }], loadedAt: 0 }]])
+    expect(storedRow(blocks, 1001)).toEqual({ id: 1001 })
+    expect(storedRow(blocks, 1002)).toBeUndefined()
+    expect(storedRow(blocks, 0)).toBeUndefined()
+  })
+})

@@ -1,0 +1,30 @@
+import type { RowBlock, RowObject } from './pipeline.js'
+import { blockSize } from './tableData.js'
+
+/** The block numbers that hold positions `start` to `end` - 1; an empty range still names its block. */
+export function blocksOfRange(start: number, end: number): number[] {
+  const first = Math.floor(Math.max(0, start) / blockSize)
+  const last = Math.floor(Math.max(0, end - 1) / blockSize)
+  const blocks: number[] = []
+  for (let b = first; b <= last; b++) blocks.push(b)
+  return blocks
+}
+
+/** The distinct block numbers of the positions, in the order first met. */
+export function blocksOfPositions(positions: readonly number[]): number[] {
+  const blocks = new Set<number>()
+  for (const position of positions) if (position >= 0) blocks.add(Math.floor(position / blockSize))
+  return [...blocks]
+}
+
+/** The stored row at a display position, or undefined while its block is not stored. */
+export function storedRow(blocks: ReadonlyMap<number, RowBlock>, position: number): RowObject | undefined {
+  const block = Math.floor(position / blockSize)
+  return blocks.get(block)?.rows[position - block * blockSize]
+}
+
+/** The file rows of a view that block b shows, in view order. */
+export function viewRowsOfBlock(view: readonly number[], block: number): number[] {
+  const first = block * blockSize
+  return view.slice(first, Math.min(first + blockSize, view.length))
+}
