@@ -1,0 +1,110 @@
+import { describe, expect, it } from 'vitest'
+import { countingSource, fileBytes } from '../../test/bytes.js'
+import { fixturePath } from '../../test/files.js'
+import type { AsyncBuffer } from '../parquet/source.js'
+import type { RowObject } from './pipeline.js'
+import type { RowWindow, RowWindowOptions } from './rowReads.js'
+import { fetchRowsByIndex, mergeRowRanges, trimRowCache } from './scatteredReads.js'
+import { yieldToEventLoop } from './schedule.js'
+
+// 10,000 rows: id, label, half.
+const rowGroupsFile = fixturePath('row-groups.parquet')
+
+describe('mergeRowRanges', () => {
+  it.each([
+    { rows: [10, 211], ranges: [[10, 212]] },
+    { rows: [10, 212], ranges: [[10, 11], [212, 213]] },
+    { rows: [5], ranges: [[5, 6]] },
+    { rows: [0, 150, 300, 450, 900], ranges: [[0, 451], [900, 901]] },
+    { rows: [], ranges: [] },
+  ])('merges $rows into $ranges', ({ rows, ranges }) => {
+    const merged = mergeRowRanges(rows)
+    expect(merged.map(({ start, end }) => [start, end])).toEqual(ranges)
+    expect(merged.flatMap(({ needed }) => [...needed])).toEqual(rows)
+  })
+})
+
+describe('trimRowCache', () => {
+  it('lets the oldest-inserted rows go', () => {
+    const cache = new Map<number, RowObject>([9, 3, 7, 1].map((row) => [row, { row }]))
+    trimRowCache(cache, 2)
+    expect([...cache.keys()]).toEqual([7, 1])
+  })
+})
+
+describe('fetchRowsByIndex', () => {
+  /** Window reads that each wait until released, recorded with the most in flight at once. */
+  function gatedReads(fail: (offset: number) => boolean = () => false) {
+    const started: [number, number][] = []
+    const gates: (() => void)[] = []
+    let inFlight = 0
+    let peak = 0
+    const readWindow = (_source: AsyncBuffer, { offset = 0, limit = 0 }: RowWindowOptions): Promise<RowWindow> => {
+      started.push([offset, limit])
+      peak = Math.max(peak, ++inFlight)
+      return new Promise((resolve, reject) => gates.push(() => {
+        inFlight--
+        if (fail(offset)) reject(new Error('read failed'))
+        else resolve({ metadata: undefined as never, rows: Array.from({ length: limit }, (_, k) => ({ id: offset + k })) })
+      }))
+    }
+    const releaseAll = async () => {
+      while (gates.length > 0 || inFlight > 0) {
+        gates.splice(0).forEach((release) => release())
+        await yieldToEventLoop()
+      }
+    }
+    return { readWindow, started, releaseAll, peak: () => peak }
+  }
+
+  const source = countingSource(new Uint8Array(0))
+  const scattered = (rowCache: Map<number, RowObject>, readWindow: ReturnType<typeof gatedReads>['readWindow'], isCurrent = () => true) => ({
+    source, rowCount: 10_000, columns: () => undefined, rowCache, isCurrent, readWindow,
+  })
+
+  it('keeps at most 4 ranges in flight, started in ascending order, and stores only the wanted rows', async () => {
+    const reads = gatedReads()
+    const cache = new Map<number, RowObject>([[3000, { id: -1 }]])
+    const wanted = [2500, 10, 2000, 211, 1000, 1500, 3000, 500]
+    const done = fetchRowsByIndex(wanted, scattered(cache, reads.readWindow))
+    await reads.releaseAll()
+    const stored = await done
+    expect(reads.started).toEqual([[10, 202], [500, 1], [1000, 1], [1500, 1], [2000, 1], [2500, 1]])
+    expect(reads.peak()).toBe(4)
+    expect([...stored.keys()].sort((a, b) => a - b)).toEqual([10, 211, 500, 1000, 1500, 2000, 2500])
+    expect(cache.get(211)).toEqual({ id: 211 })
+    expect(cache.has(100)).toBe(false)
+    expect(cache.get(3000)).toEqual({ id: -1 })
+  })
+
+  it('leaves the rows of a failed range missing and stores the others', async () => {
+    const reads = gatedReads((offset) => offset === 500)
+    const cache = new Map<number, RowObject>()
+    const done = fetchRowsByIndex([10, 500, 1000], scattered(cache, reads.readWindow))
+    await reads.releaseAll()
+    await done
+    expect([...cache.keys()].sort((a, b) => a - b)).toEqual([10, 1000])
+  })
+
+  it('stores nothing once it is no longer current', async () => {
+    const reads = gatedReads()
+    const cache = new Map<number, RowObject>()
+    let current = true
+    const done = fetchRowsByIndex([10, 500, 1000, 1500, 2000], scattered(cache, reads.readWindow, () => current))
+    current = false
+    await reads.releaseAll()
+    await done
+    expect(cache.size).toBe(0)
+    expect(reads.started).toHaveLength(4)
+  })
+
+  it('trims the row cache to 5,000 rows after the read', async () => {
+    const cache = new Map<number, RowObject>(Array.from({ length: 5000 }, (_, k) => [k, { id: k }]))
+    const bytes = countingSource(fileBytes(rowGroupsFile))
+    const stored = await fetchRowsByIndex([9000, 9001, 9999], { source: bytes, rowCount: 10_000, columns: () => ['id'], rowCache: cache, isCurrent: () => true })
+    expect(cache.size).toBe(5000)
+    expect(cache.has(0)).toBe(false)
+    expect(cache.get(9999)).toEqual({ id: 9999n })
+    expect(stored.get(9001)).toEqual({ id: 9001n })
+  })
+})
