@@ -1,37 +1,39 @@
-// Placeholder until the table data state is built: every input opens as no input.
-import { emptyPipeline } from './pipeline.js'
+import { useLayoutEffect, useMemo, useState } from 'react'
 import type { TableData, TableDataInputs } from './tableData.js'
+import { createTableDataState, initialPublishedState, type PublishedState } from './tableDataState.js'
 
-const noop = () => undefined
+/**
+ * The table's data state for the one component that calls it. Its steps run as layout effects
+ * declared here, so after an update they run before any effect that the caller declares after
+ * this call, in particular before the caller's requests for rows: the source step when an input
+ * changed, then the pipeline step when the published source, summary, row count or pipeline did.
+ */
+export function useTableData({ file, data, url, columns, source }: TableDataInputs): TableData {
+  const [state, setState] = useState<PublishedState>(initialPublishedState)
+  const [tableState] = useState(() => createTableDataState((change) => setState(change)))
 
-export function useTableData(_inputs: TableDataInputs): TableData {
-  return {
-    metadata: null,
-    loading: false,
-    error: null,
-    totalRows: 0,
-    pipeline: emptyPipeline(),
-    computing: false,
-    filteredRowCount: 0,
-    groups: [],
-    getRow: () => undefined,
-    ensureRange: noop,
-    ensureIndices: noop,
-    renderTick: 0,
-    toggleSort: noop,
-    setSort: noop,
-    clearSort: noop,
-    getSortDirection: () => null,
-    getSortPriority: () => null,
-    setFilter: noop,
-    removeFilter: noop,
-    clearFilters: noop,
-    getFilter: () => undefined,
-    getUniqueValues: async () => [],
-    setGroups: noop,
-    toggleGroup: noop,
-    clearGroups: noop,
-    toggleGroupExpanded: noop,
-    resetAll: noop,
-  }
+  useLayoutEffect(() => {
+    tableState.setColumns(columns)
+  })
+
+  // The cleanup finishes the step: on new inputs and on teardown alike.
+  useLayoutEffect(() => tableState.openSource({ file, data, url, source }), [tableState, file, data, url, source])
+
+  const { status, pipeline } = state
+  useLayoutEffect(() => {
+    void tableState.pipelineStep()
+  }, [tableState, status.source, status.metadata, status.totalRows, pipeline])
+
+  return useMemo(() => ({
+    ...tableState.operations,
+    metadata: status.metadata,
+    loading: status.loading,
+    error: status.error,
+    totalRows: status.totalRows,
+    pipeline,
+    computing: state.computing,
+    filteredRowCount: state.view === null ? status.totalRows : state.view.length,
+    groups: state.groups,
+    renderTick: state.renderTick,
+  }), [tableState, state, status, pipeline])
 }

@@ -1,0 +1,362 @@
+import type { ColumnValue } from '../parquet/columnValue.js'
+import type { AsyncBuffer } from '../parquet/source.js'
+import { evictOldBlocks } from './blocks.js'
+import { blocksOfPositions, blocksOfRange, storedRow, viewRowsOfBlock } from './blockRequests.js'
+import { blobByteSource, bufferByteSource } from './byteSources.js'
+import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
+import { distinctValueLimit, distinctValues } from './group.js'
+import {
+  emptyPipeline,
+  type FilterCondition,
+  type GroupColumn,
+  type GroupEntry,
+  type RowBlock,
+  type RowObject,
+  type SortKey,
+  type TablePipeline,
+} from './pipeline.js'
+import {
+  filterOf,
+  sortDirectionOf,
+  sortPriorityOf,
+  toggleGroupColumn,
+  toggleSortKey,
+  withFilter,
+  withFilters,
+  withGroups,
+  withoutFilter,
+  withSorts,
+} from './pipelineEdits.js'
+import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
+import { fetchRowsByIndex } from './scatteredReads.js'
+import type { MetadataSummary } from './summary.js'
+import { blockSize, type TableData, type TableDataInputs } from './tableData.js'
+
+// The table data state without React: the private fields, the source step, the pipeline step,
+// block loads and the operations. `useTableData` holds one and ties its two steps to updates;
+// the benchmark drives one directly.
+
+/** The source status, always replaced whole. */
+export interface SourceStatus {
+  metadata: MetadataSummary | null
+  /** The byte source whose summary is published. */
+  source: AsyncBuffer | null
+  loading: boolean
+  error: string | null
+  totalRows: number
+}
+
+/** The state whose change makes the table view update. */
+export interface PublishedState {
+  status: SourceStatus
+  pipeline: TablePipeline
+  computing: boolean
+  /** File rows in display order, or null while rows go in file order. */
+  view: readonly number[] | null
+  groups: readonly GroupEntry[]
+  renderTick: number
+}
+
+export const initialPublishedState: PublishedState = {
+  status: { metadata: null, source: null, loading: false, error: null, totalRows: 0 },
+  pipeline: emptyPipeline(),
+  computing: false,
+  view: null,
+  groups: [],
+  renderTick: 0,
+}
+
+/** A change of the published state, applied to the latest state. */
+export type PublishedChange = (state: PublishedState) => PublishedState
+
+/** How a pipeline run ended. */
+export type RunOutcome = 'published' | 'stale' | 'failed'
+
+/** The operations of `TableData`, each one stable for the life of the state. */
+export type TableDataOperations = Omit<
+  TableData,
+  'metadata' | 'loading' | 'error' | 'totalRows' | 'pipeline' | 'computing' | 'filteredRowCount' | 'groups' | 'renderTick'
+>
+
+export interface TableDataState {
+  operations: TableDataOperations
+  /** The source step; gives the function that finishes it (new inputs or teardown). */
+  openSource: (inputs: TableDataInputs) => () => void
+  /** The pipeline step; gives the started run, if it started one. */
+  pipelineStep: () => Promise<RunOutcome> | undefined
+  /** Copies the caller's columns (at every update). */
+  setColumns: (columns: readonly string[] | null | undefined) => void
+}
+
+const openingStatus: SourceStatus = { metadata: null, source: null, loading: true, error: null, totalRows: 0 }
+const closedStatus: SourceStatus = { metadata: null, source: null, loading: false, error: null, totalRows: 0 }
+
+/** The byte source of the inputs: `source` wins, then `data`, then `file`; a URL opens as no input. */
+export function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer | undefined {
+  if (source) return source
+  if (data) return bufferByteSource(data)
+  if (file) return blobByteSource(file)
+  return undefined
+}
+
+export function failureText(failure: unknown): string {
+  return failure instanceof Error ? failure.message : 'Failed to load file'
+}
+
+const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
+
+export function createTableDataState(publish: (change: PublishedChange) => void, clock: () => number = Date.now): TableDataState {
+  let currentSource: AsyncBuffer | null = null
+  let currentSummary: MetadataSummary | null = null
+  let currentView: readonly number[] | null = null
+  let generation = 0
+  let mounted = false
+  let finishLiveStep: (() => void) | null = null
+  let columns: readonly string[] | undefined
+  let pipeline = emptyPipeline()
+  // Set the moment a run starts, so that requests before the next update start nothing.
+  let computing = false
+  const blocks = new Map<number, RowBlock>()
+  // Block number to the generation of its load: a load gone stale no longer counts as loading,
+  // so a request of the new generation starts its own load instead of waiting on one that will
+  // store nothing.
+  const loading = new Map<number, number>()
+  const rowCache = new Map<number, RowObject>()
+  let columnCache: ColumnCache = new Map()
+  let valueLists = new Map<string, ColumnValue[]>()
+
+  function clearRowCaches() {
+    blocks.clear()
+    loading.clear()
+    rowCache.clear()
+  }
+
+  function openSource(inputs: TableDataInputs): () => void {
+    finishLiveStep?.()
+    const step = { cancelled: false }
+    mounted = true
+    clearRowCaches()
+    currentSource = null
+    currentSummary = null
+    currentView = null
+    columnCache = new Map()
+    valueLists = new Map()
+    generation++
+    computing = false
+    pipeline = emptyPipeline()
+    const opened = pipeline
+    publish((state) => ({ ...state, status: openingStatus, pipeline: opened, view: null, groups: [], computing: false }))
+    const open = async () => {
+      try {
+        const source = chooseByteSource(inputs)
+        if (source === undefined) {
+          publish((state) => ({ ...state, status: closedStatus }))
+          return
+        }
+        if (step.cancelled) return
+        currentSource = source
+        const summary = await loadMetadataSummary(source)
+        if (step.cancelled) return
+        currentSummary = summary
+        const status: SourceStatus = { metadata: summary, source, loading: false, error: null, totalRows: summary.rowCount }
+        publish((state) => ({ ...state, status }))
+      } catch (failure) {
+        if (step.cancelled) return
+        const status: SourceStatus = { ...closedStatus, error: failureText(failure) }
+        publish((state) => ({ ...state, status }))
+      }
+    }
+    void open()
+    const finish = () => {
+      if (step.cancelled) return
+      step.cancelled = true
+      mounted = false
+      if (finishLiveStep === finish) finishLiveStep = null
+    }
+    finishLiveStep = finish
+    return finish
+  }
+
+  function pipelineStep(): Promise<RunOutcome> | undefined {
+    const source = currentSource
+    const summary = currentSummary
+    const rowCount = summary?.rowCount ?? 0
+    if (source === null || summary === null || rowCount === 0) {
+      currentView = null
+      generation++
+      computing = false
+      publish((state) => ({ ...state, view: null, groups: [], computing: false }))
+      return undefined
+    }
+    const ran = pipeline
+    if (isEmptyPipeline(ran)) {
+      const hadView = currentView !== null
+      currentView = null
+      generation++
+      computing = false
+      // Stored rows were in view order: they are read again in file order.
+      if (hadView) clearRowCaches()
+      publish((state) => ({ ...state, view: null, groups: [], computing: false, renderTick: state.renderTick + 1 }))
+      return undefined
+    }
+    const run = ++generation
+    const isStale = () => generation !== run
+    clearRowCaches()
+    computing = true
+    publish((state) => ({ ...state, computing: true, renderTick: state.renderTick + 1 }))
+    const cache = columnCache
+    const finish = async (): Promise<RunOutcome> => {
+      let outcome: RunOutcome = 'stale'
+      try {
+        const result = await runPipeline({ source, rowCount, pipeline: ran, columnCache: cache, isStale })
+        if (result !== undefined && !isStale()) {
+          currentView = result.view
+          const { view, groups } = result
+          publish((state) => ({ ...state, view, groups, renderTick: state.renderTick + 1 }))
+          outcome = 'published'
+        }
+      } catch {
+        // A failed run leaves the previous view; nothing is told.
+        outcome = isStale() ? 'stale' : 'failed'
+      }
+      if (!isStale()) {
+        computing = false
+        publish((state) => ({ ...state, computing: false }))
+      }
+      return outcome
+    }
+    return finish()
+  }
+
+  const isCurrent = (g: number) => () => mounted && generation === g
+
+  async function loadBlock(b: number) {
+    if (loading.get(b) === generation || blocks.has(b) || currentSource === null) return
+    const g = generation
+    const source = currentSource
+    const view = currentView
+    loading.set(b, g)
+    try {
+      let rows: RowObject[]
+      if (view !== null) {
+        const fileRows = viewRowsOfBlock(view, b)
+        // Rows already cached are held here, so that the trim at the end of this block's own
+        // read cannot take them from the block.
+        const known = new Map<number, RowObject>()
+        const wanted: number[] = []
+        for (const row of fileRows) {
+          const cached = rowCache.get(row)
+          if (cached === undefined) wanted.push(row)
+          else known.set(row, cached)
+        }
+        if (wanted.length > 0) {
+          const summary = currentSummary
+          if (summary === null) return
+          const fetched = await fetchRowsByIndex(wanted, {
+            source,
+            rowCount: summary.rowCount,
+            columns: () => columns,
+            rowCache,
+            isCurrent: isCurrent(g),
+          })
+          if (!isCurrent(g)()) return
+          for (const [row, record] of fetched) known.set(row, record)
+        }
+        rows = fileRows.map((row) => known.get(row) ?? {})
+      } else {
+        const window = await readRowWindow(source, {
+          ...(columns ? { columns: [...columns] } : {}),
+          offset: b * blockSize,
+          limit: blockSize,
+        })
+        if (!isCurrent(g)()) return
+        rows = window.rows
+      }
+      blocks.set(b, { rows, loadedAt: clock() })
+      evictOldBlocks(blocks)
+      publish(tick)
+    } catch {
+      // Nothing stored: the next request that covers the block reads it again.
+    } finally {
+      if (loading.get(b) === g) loading.delete(b)
+    }
+  }
+
+  function editPipeline(edit: (latest: TablePipeline) => TablePipeline) {
+    const next = edit(pipeline)
+    pipeline = next
+    publish((state) => ({ ...state, pipeline: next }))
+  }
+
+  async function getUniqueValues(column: string): Promise<ColumnValue[]> {
+    const known = valueLists.get(column)
+    if (known !== undefined) return known
+    const source = currentSource
+    if (source === null) return []
+    let values = columnCache.get(column)
+    if (values === undefined) {
+      const read = await readWholeColumns(source, [column])
+      if (source !== currentSource || !mounted) return []
+      values = read.get(column) ?? []
+      columnCache.set(column, values)
+    }
+    const list = distinctValues(values, distinctValueLimit)
+    valueLists.set(column, list)
+    return list
+  }
+
+  const operations: TableDataOperations = {
+    getRow: (position) => storedRow(blocks, position),
+    ensureRange(start, end) {
+      if (computing) return
+      for (const b of blocksOfRange(start, end)) void loadBlock(b)
+    },
+    ensureIndices(positions) {
+      if (computing) return
+      for (const b of blocksOfPositions(positions)) void loadBlock(b)
+    },
+    toggleSort: (column) => editPipeline((latest) => toggleSortKey(latest, column)),
+    setSort: (sorts: readonly SortKey[]) => editPipeline((latest) => withSorts(latest, sorts)),
+    clearSort: () => editPipeline((latest) => withSorts(latest, [])),
+    getSortDirection: (column) => sortDirectionOf(pipeline, column),
+    getSortPriority: (column) => sortPriorityOf(pipeline, column),
+    setFilter: (condition: FilterCondition) => editPipeline((latest) => withFilter(latest, condition)),
+    removeFilter: (column) => editPipeline((latest) => withoutFilter(latest, column)),
+    clearFilters: () => editPipeline((latest) => withFilters(latest, [])),
+    getFilter: (column) => filterOf(pipeline, column),
+    getUniqueValues,
+    setGroups: (groups: readonly GroupColumn[]) => editPipeline((latest) => withGroups(latest, groups)),
+    toggleGroup: (column) => editPipeline((latest) => toggleGroupColumn(latest, column)),
+    clearGroups: () => editPipeline((latest) => withGroups(latest, [])),
+    toggleGroupExpanded(index) {
+      publish((state) => {
+        if (!Number.isInteger(index) || index < 0 || index >= state.groups.length) return state
+        const groups = state.groups.slice()
+        groups[index] = { ...groups[index], expanded: !groups[index].expanded }
+        return { ...state, groups }
+      })
+    },
+    resetAll() {
+      pipeline = emptyPipeline()
+      const reset = pipeline
+      currentView = null
+      generation++
+      clearRowCaches()
+      computing = false
+      columnCache = new Map()
+      valueLists = new Map()
+      publish((state) => ({
+        ...state, pipeline: reset, view: null, groups: [], computing: false, renderTick: state.renderTick + 1,
+      }))
+    },
+  }
+
+  return {
+    operations,
+    openSource,
+    pipelineStep,
+    setColumns(next) {
+      columns = next ?? undefined
+    },
+  }
+}

@@ -1,0 +1,31 @@
+import { existsSync, mkdtempSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { duckdb, sqlString } from './duckdb.js'
+
+// Files for the table data tests, written once per test process by DuckDB.
+
+let folder: string | undefined
+
+async function written(name: string, sql: string, options: string): Promise<string> {
+  folder ??= mkdtempSync(join(tmpdir(), 'tabrin-table-'))
+  const path = join(folder, name)
+  if (!existsSync(path)) {
+    const connection = await duckdb()
+    await connection.run(`COPY (${sql}) TO ${sqlString(path)} (FORMAT parquet, ${options})`)
+  }
+  return path
+}
+
+/**
+ * 20,000 rows in 10 row groups of 2,048 (the last 1,568), uncompressed and larger than the
+ * footer's first read, so that only the ranges asked for are read: id (0 to 19,999), text
+ * ("t-" and the row's MD5), amount (id mod 97 as a double, so with ties).
+ */
+export function largeRowGroupsFile(): Promise<string> {
+  return written(
+    'large-row-groups.parquet',
+    `SELECT i::BIGINT AS id, 't-' || md5(i::VARCHAR) AS text, (i % 97)::DOUBLE AS amount FROM range(20000) t(i)`,
+    'COMPRESSION uncompressed, ROW_GROUP_SIZE 2048',
+  )
+}
