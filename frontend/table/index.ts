@@ -32,3 +32,6 @@ export {
   maxRowGap,
 } from './tableData.js'
 export { useTableData } from './useTableData.js'
+// The cell values and byte sources the view draws and takes, from the reader.
+export { type ColumnRecord, type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
+export type { AsyncBuffer } from '../parquet/index.js'

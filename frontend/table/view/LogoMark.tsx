@@ -1,0 +1,30 @@
+import { type CSSProperties, useId } from 'react'
+
+export interface LogoMarkProps {
+  size?: number
+  color?: string
+  style?: CSSProperties
+}
+
+/** Three diagonal stripes in a rounded square, the middle one broken. */
+export function LogoMark({ size = 28, color = '#50ABF1', style }: LogoMarkProps) {
+  // Generated ids hold characters that a url(#…) reference would have to escape.
+  const clipId = `tabrin-logo-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`
+  return (
+    <svg width={size} height={size} viewBox="0 0 28 28" fill="none" aria-hidden="true" style={{ flexShrink: 0, ...style }}>
+      <defs>
+        <clipPath id={clipId}>
+          <rect x={0} y={0} width={28} height={28} rx={(size * 3) / 28} />
+        </clipPath>
+      </defs>
+      <g clipPath={`url(#${clipId})`}>
+        <g transform="rotate(45 14 14)" fill={color}>
+          <rect x={-20} y={-5} width={68} height={10} />
+          <rect x={-20} y={9} width={32} height={10} />
+          <rect x={16} y={9} width={32} height={10} />
+          <rect x={-20} y={23} width={68} height={10} />
+        </g>
+      </g>
+    </svg>
+  )
+}

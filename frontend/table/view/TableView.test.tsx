@@ -1,0 +1,354 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
+import { useState } from 'react'
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { ColumnValue, GroupEntry, MetadataSummary, RowObject, TableData, TablePipeline } from '../index.js'
+import { emptyPipeline } from '../index.js'
+import { useTableData } from '../useTableData.js'
+import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
+import { TableView } from './TableView.js'
+
+vi.mock('../useTableData.js', () => ({ useTableData: vi.fn() }))
+vi.mock('./ColumnMenu.js', () => ({ ColumnMenu: vi.fn(() => null) }))
+
+const summaryOf = (rowCount: number, names: readonly string[]): MetadataSummary => ({
+  rowCount,
+  columns: names.map((name) => ({ name, type: 'INT32', nullable: true })),
+  rowGroups: 1,
+  rowGroupOffsets: [0, rowCount],
+})
+
+/** A table data state of `rowCount` rows over `names`, with the given parts laid over it. */
+function fakeTable(rowCount: number, names: readonly string[], parts: Partial<TableData> = {}): TableData {
+  const none = () => undefined
+  return {
+    metadata: summaryOf(rowCount, names),
+    loading: false,
+    error: null,
+    totalRows: rowCount,
+    pipeline: emptyPipeline(),
+    computing: false,
+    filteredRowCount: rowCount,
+    groups: [],
+    getRow: (position) => ({ [names[0]]: position }),
+    ensureRange: vi.fn(),
+    ensureIndices: vi.fn(),
+    renderTick: 0,
+    toggleSort: vi.fn(),
+    setSort: vi.fn(),
+    clearSort: none,
+    getSortDirection: () => null,
+    getSortPriority: () => null,
+    setFilter: vi.fn(),
+    removeFilter: vi.fn(),
+    clearFilters: none,
+    getFilter: () => undefined,
+    getUniqueValues: vi.fn(async () => []),
+    setGroups: none,
+    toggleGroup: vi.fn(),
+    clearGroups: none,
+    toggleGroupExpanded: vi.fn(),
+    resetAll: none,
+    ...parts,
+  }
+}
+
+const useTableDataMock = vi.mocked(useTableData)
+const columnMenuMock = vi.mocked(ColumnMenu)
+const bytes = new ArrayBuffer(8)
+
+function showTable(table: TableData) {
+  useTableDataMock.mockReturnValue(table)
+  return render(<TableView data={bytes} />)
+}
+
+const rowsShown = () => screen.getAllByRole('row')
+const rowNumbers = () => rowsShown().map((row) => row.firstElementChild?.textContent)
+const headerTexts = () => screen.getAllByRole('columnheader').map((header) => header.textContent)
+const scrollElement = () => screen.getByRole('grid').querySelector('div[style*="overflow"]') as HTMLElement
+
+// happy-dom lays nothing out: give every element the client height of an 836-pixel grid (25 rows in view).
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 836 })
+})
+afterAll(() => {
+  delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight
+})
+beforeEach(() => {
+  useTableDataMock.mockReset()
+  columnMenuMock.mockClear()
+})
+afterEach(cleanup)
+
+describe('TableView states', () => {
+  it('asks for a source when given none', () => {
+    useTableDataMock.mockReturnValue(fakeTable(0, [], { metadata: null }))
+    render(<TableView />)
+    expect(screen.getByText('No parquet source provided')).toBeTruthy()
+    expect(screen.queryByRole('grid')).toBeNull()
+  })
+
+  it('shows "Loading..." while the metadata is read', () => {
+    showTable(fakeTable(0, [], { metadata: null, loading: true }))
+    expect(screen.getByText('Loading...')).toBeTruthy()
+  })
+
+  it('shows the failure in red', () => {
+    showTable(fakeTable(0, [], { metadata: null, error: 'parquet file too short' }))
+    const message = screen.getByText('parquet file too short')
+    expect(message.style.color).toMatch(/#ef4444|rgb\(239, 68, 68\)/)
+  })
+
+  it('shows the header row with every column and no rows for an empty view', () => {
+    showTable(fakeTable(0, ['a', 'b']))
+    const grid = screen.getByRole('grid')
+    expect(grid.getAttribute('aria-rowcount')).toBe('0')
+    expect(grid.getAttribute('aria-colcount')).toBe('2')
+    expect(grid.tabIndex).toBe(0)
+    expect(headerTexts()).toEqual(['a', 'b'])
+    expect(screen.getAllByRole('columnheader').map((header) => header.title)).toEqual(['a', 'b'])
+    expect(screen.queryAllByRole('row')).toHaveLength(0)
+  })
+
+  it('keeps the one grid element through every state, with the caller class and style', () => {
+    useTableDataMock.mockReturnValue(fakeTable(0, [], { metadata: null, loading: true }))
+    const { container, rerender } = render(<TableView data={bytes} className="t" style={{ height: '100%' }} />)
+    const outer = container.firstElementChild
+    useTableDataMock.mockReturnValue(fakeTable(3, ['a']))
+    rerender(<TableView data={bytes} className="t" style={{ height: '100%' }} />)
+    expect(container.firstElementChild).toBe(outer)
+    expect(outer?.getAttribute('role')).toBe('grid')
+    expect(outer?.className).toBe('t')
+  })
+
+  it('tells each newly arrived summary once, not a new callback alone', () => {
+    const table = fakeTable(3, ['a'])
+    useTableDataMock.mockReturnValue(table)
+    const first = vi.fn()
+    const { rerender } = render(<TableView data={bytes} onMetadataLoad={first} />)
+    const second = vi.fn()
+    rerender(<TableView data={bytes} onMetadataLoad={second} />)
+    expect(first).toHaveBeenCalledExactlyOnceWith(table.metadata)
+    expect(second).not.toHaveBeenCalled()
+    const next = fakeTable(4, ['a'])
+    useTableDataMock.mockReturnValue(next)
+    rerender(<TableView data={bytes} onMetadataLoad={second} />)
+    expect(second).toHaveBeenCalledExactlyOnceWith(next.metadata)
+  })
+})
+
+describe('TableView header', () => {
+  it('marks sorts, priorities above 1, filters and group columns', () => {
+    const pipeline: TablePipeline = {
+      sorts: [{ column: 'a', direction: 'asc' }, { column: 'b', direction: 'desc' }],
+      filters: [{ column: 'c', operator: 'in', value: [] }],
+      groups: [{ column: 'd' }],
+    }
+    showTable(fakeTable(3, ['a', 'b', 'c', 'd'], {
+      pipeline,
+      getSortDirection: (column) => pipeline.sorts.find((sort) => sort.column === column)?.direction ?? null,
+      getSortPriority: (column) => {
+        const index = pipeline.sorts.findIndex((sort) => sort.column === column)
+        return index < 0 ? null : index + 1
+      },
+      getFilter: (column) => pipeline.filters.find((filter) => filter.column === column),
+    }))
+    expect(headerTexts()).toEqual(['a↑', 'b↓2', 'c', 'd▦'])
+    const [a, , c] = screen.getAllByRole('columnheader')
+    expect(c.querySelector('[data-mark="filter"]')).not.toBeNull()
+    expect(a.querySelector('[data-mark="filter"]')).toBeNull()
+  })
+
+  it('sorts on a click but not on a click of the resize handle', () => {
+    const table = fakeTable(3, ['a'])
+    showTable(table)
+    const header = screen.getByRole('columnheader')
+    fireEvent.click(within(header).getByRole('separator'))
+    expect(table.toggleSort).not.toHaveBeenCalled()
+    fireEvent.click(header)
+    expect(table.toggleSort).toHaveBeenCalledExactlyOnceWith('a')
+  })
+
+  it('resizes from the width where the resize began, never below 50', () => {
+    showTable(fakeTable(3, ['a', 'b']))
+    const handle = within(screen.getAllByRole('columnheader')[0]).getByRole('separator')
+    const widthOfA = () => screen.getAllByRole('columnheader')[0].style.width
+    fireEvent.mouseDown(handle, { clientX: 500 })
+    fireEvent.mouseMove(document, { clientX: 370 })
+    expect(widthOfA()).toBe('50px')
+    fireEvent.mouseMove(document, { clientX: 400 })
+    expect(widthOfA()).toBe('50px')
+    fireEvent.mouseUp(document)
+    fireEvent.mouseMove(document, { clientX: 900 })
+    expect(widthOfA()).toBe('50px')
+    expect(screen.getAllByRole('gridcell')[0].style.width).toBe('50px')
+  })
+
+  it.each(['drop on the end zone', 'release outside the header'])('moves a dragged column to the end on a %s', (how) => {
+    showTable(fakeTable(3, ['a', 'b', 'c']))
+    const a = screen.getAllByRole('columnheader')[0]
+    fireEvent.dragStart(a)
+    const endZone = screen.getByRole('grid').querySelector('[data-end-zone]') as HTMLElement
+    fireEvent.dragOver(endZone)
+    if (how === 'drop on the end zone') fireEvent.drop(endZone)
+    fireEvent.dragEnd(a)
+    expect(headerTexts()).toEqual(['b', 'c', 'a'])
+    expect(screen.getByRole('grid').querySelector('[data-end-zone]')).toBeNull()
+  })
+
+  it('starts a new file with the default layout, even with the same column names', () => {
+    useTableDataMock.mockReturnValue(fakeTable(3, ['a', 'b']))
+    const { rerender } = render(<TableView data={bytes} />)
+    fireEvent.mouseDown(within(screen.getAllByRole('columnheader')[0]).getByRole('separator'), { clientX: 0 })
+    fireEvent.mouseMove(document, { clientX: 100 })
+    fireEvent.mouseUp(document)
+    expect(screen.getAllByRole('columnheader')[0].style.width).toBe('250px')
+    useTableDataMock.mockReturnValue(fakeTable(0, [], { metadata: null, loading: true }))
+    rerender(<TableView data={bytes} />)
+    useTableDataMock.mockReturnValue(fakeTable(3, ['a', 'b']))
+    rerender(<TableView data={bytes} />)
+    expect(screen.getAllByRole('columnheader').map((header) => header.style.width)).toEqual(['150px', '150px'])
+  })
+
+  it('opens the column menu at the pointer and wires its actions to the table data', () => {
+    const table = fakeTable(3, ['a', 'b'], {
+      pipeline: { sorts: [{ column: 'b', direction: 'asc' }, { column: 'a', direction: 'desc' }], filters: [], groups: [] },
+    })
+    showTable(table)
+    fireEvent.contextMenu(screen.getAllByRole('columnheader')[1], { clientX: 300, clientY: 40 })
+    const props = columnMenuMock.mock.lastCall?.[0] as ColumnMenuProps
+    expect(props).toMatchObject({ column: 'b', x: 300, y: 40, isGrouped: false })
+    props.onSortAsc()
+    expect(table.setSort).toHaveBeenLastCalledWith([{ column: 'a', direction: 'desc' }, { column: 'b', direction: 'asc' }])
+    props.onSortClear()
+    expect(table.setSort).toHaveBeenLastCalledWith([{ column: 'a', direction: 'desc' }])
+    props.onFilterClear()
+    expect(table.removeFilter).toHaveBeenCalledWith('b')
+    props.onGroupToggle()
+    expect(table.toggleGroup).toHaveBeenCalledWith('b')
+    act(() => props.onClose())
+    columnMenuMock.mockClear()
+    fireEvent.click(screen.getAllByRole('gridcell')[0])
+    expect(columnMenuMock).not.toHaveBeenCalled()
+  })
+})
+
+describe('TableView rows', () => {
+  it.each([[99, '50px'], [100, '51px'], [999, '51px'], [1000, '60px'], [9999, '60px'], [1_000_000, '87px'], [9_999_999, '87px']])(
+    'gives %s rows a row-number column %s wide',
+    (rows, width) => {
+      showTable(fakeTable(rows, ['a']))
+      expect((rowsShown()[0].firstElementChild as HTMLElement).style.width).toBe(width)
+    },
+  )
+
+  it('renders only the rows in view and 10 on each side, and asks for them', () => {
+    const table = fakeTable(1000, ['a'])
+    showTable(table)
+    expect(rowNumbers()).toEqual(Array.from({ length: 35 }, (_, i) => String(i + 1)))
+    expect(table.ensureRange).toHaveBeenLastCalledWith(0, 35)
+    const scroller = scrollElement()
+    Object.defineProperty(scroller, 'scrollTop', { configurable: true, value: 3200 })
+    fireEvent.scroll(scroller)
+    expect(rowsShown()).toHaveLength(45)
+    expect(rowNumbers()[0]).toBe('91')
+    expect(table.ensureRange).toHaveBeenLastCalledWith(90, 135)
+  })
+
+  it('numbers rows by view position, not by file row', () => {
+    const fileRows = [41, 7, 3]
+    showTable(fakeTable(3, ['id'], { getRow: (position) => ({ id: fileRows[position] }) }))
+    expect(rowNumbers()).toEqual(['1', '2', '3'])
+    expect(rowsShown().map((row) => row.getAttribute('aria-rowindex'))).toEqual(['1', '2', '3'])
+    expect(screen.getAllByRole('gridcell').map((cell) => cell.textContent)).toEqual(['41', '7', '3'])
+  })
+
+  it('shows shimmering placeholders for rows not loaded and "∅" for empty records', () => {
+    const rows: (RowObject | undefined)[] = [{ a: 1, b: 2 }, {}, undefined]
+    showTable(fakeTable(3, ['a', 'b'], { getRow: (position) => rows[position] }))
+    const cellsOf = (row: number) => within(rowsShown()[row]).getAllByRole('gridcell')
+    expect(cellsOf(1).map((cell) => cell.textContent)).toEqual(['∅', '∅'])
+    expect(rowNumbers()[2]).toBe('3')
+    for (const cell of cellsOf(2)) {
+      expect((cell.firstElementChild as HTMLElement).style.animation).toContain('tabrin-shimmer')
+    }
+    expect(screen.getByRole('grid').querySelector('style')?.textContent).toContain('@keyframes tabrin-shimmer')
+  })
+
+  it('stripes rows by view position and gives cells their column position', () => {
+    showTable(fakeTable(2, ['a', 'b']))
+    const [even, odd] = rowsShown()
+    expect(even.style.background).toMatch(/#ffffff|rgb\(255, 255, 255\)/)
+    expect(odd.style.background).toMatch(/#fafbfc|rgb\(250, 251, 252\)/)
+    expect(within(odd).getAllByRole('gridcell').map((cell) => cell.getAttribute('aria-colindex'))).toEqual(['1', '2'])
+  })
+
+  it('reads only the row record own values, whatever the column names', () => {
+    showTable(fakeTable(1, ['constructor', 'toString'], { getRow: () => ({ toString: 'x' }) }))
+    expect(screen.getAllByRole('gridcell').map((cell) => cell.textContent)).toEqual(['∅', 'x'])
+  })
+
+  it.each<[string, ColumnValue, string]>([
+    ['null', null, '∅'],
+    ['a number', 0.1, '0.1'],
+    ['a big integer', 2n ** 53n + 1n, '9007199254740993'],
+    ['a big integer in a list', [2n ** 53n + 1n], '[9007199254740993]'],
+    ['a timestamp', new Date(Date.UTC(2024, 4, 6, 7, 8, 9, 10)), '"2024-05-06T07:08:09.010Z"'],
+    ['bytes', new Uint8Array([1, 2, 3]), '{"0":1,"1":2,"2":3}'],
+    ['a struct', { x: 1, y: 'z' }, '{"x":1,"y":"z"}'],
+  ])('shows %s as %s', (_name, value, text) => {
+    showTable(fakeTable(1, ['v'], { getRow: () => ({ v: value }) }))
+    expect(screen.getByRole('gridcell').textContent).toBe(text)
+  })
+})
+
+describe('TableView active cell', () => {
+  it('takes keys on the grid, marks the cell and takes the focus on a click', () => {
+    showTable(fakeTable(5, ['a', 'b']))
+    const grid = screen.getByRole('grid')
+    fireEvent.keyDown(grid, { key: 'ArrowDown' })
+    const selected = () => screen.getAllByRole('gridcell').filter((cell) => cell.getAttribute('aria-selected') === 'true')
+    expect(selected()).toEqual([within(rowsShown()[0]).getAllByRole('gridcell')[0]])
+    fireEvent.keyDown(grid, { key: 'ArrowRight' })
+    expect(selected()[0].getAttribute('aria-colindex')).toBe('2')
+    const target = within(rowsShown()[3]).getAllByRole('gridcell')[0]
+    fireEvent.click(target)
+    expect(selected()).toEqual([target])
+    expect(document.activeElement).toBe(grid)
+  })
+})
+
+describe('TableView grouped', () => {
+  const groupsAt: GroupEntry[] = [
+    { key: 'x', label: 'x', count: 1234, rowIndices: [0, 2], expanded: false },
+    { key: 'y', label: 'y', count: 2, rowIndices: [1, 3], expanded: false },
+  ]
+
+  /** A data state whose group expansion works, as a hook of the view. */
+  function useGroupedTable(table: TableData): TableData {
+    const [groups, setGroups] = useState<readonly GroupEntry[]>(groupsAt)
+    return {
+      ...table,
+      groups,
+      toggleGroupExpanded: (index) =>
+        setGroups((previous) => previous.map((group, i) => (i === index ? { ...group, expanded: !group.expanded } : group))),
+    }
+  }
+
+  it('starts with every group closed and opens one on a click, numbering its rows by view position', () => {
+    const table = fakeTable(4, ['g'], {
+      pipeline: { sorts: [], filters: [], groups: [{ column: 'g' }] },
+      getRow: (position) => ({ g: `row ${position}` }),
+    })
+    useTableDataMock.mockImplementation(() => useGroupedTable(table))
+    render(<TableView data={bytes} />)
+    expect(rowsShown().map((row) => row.textContent)).toEqual([`▸x(${(1234).toLocaleString()})`, '▸y(2)'])
+    expect(table.ensureIndices).not.toHaveBeenCalled()
+    expect(headerTexts()).toEqual(['g▦'])
+    fireEvent.click(rowsShown()[1])
+    expect(rowsShown()[1].textContent).toBe('▾y(2)')
+    expect(rowNumbers().slice(2)).toEqual(['2', '4'])
+    expect(rowsShown().slice(2).map((row) => row.getAttribute('aria-rowindex'))).toEqual(['2', '4'])
+    expect(table.ensureIndices).toHaveBeenLastCalledWith([1, 3])
+  })
+})

@@ -1,0 +1,221 @@
+import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react'
+import { type AsyncBuffer, type MetadataSummary, type TableData, type TablePipeline, useTableData } from '../index.js'
+import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
+import { type FlatEntry, displayIndicesIn, flattenGroups } from './flatList.js'
+import { type HorizontalGeometry, headerHeight, rowNumberWidth, scrollColumnIntoView } from './geometry.js'
+import { HeaderCell, HeaderEndZone } from './HeaderCell.js'
+import { LogoMark } from './LogoMark.js'
+import { type RowContext, renderGroupedRows, renderPlainRows } from './renderRows.js'
+import { gridStyles } from './styles.js'
+import { useActiveCell } from './useActiveCell.js'
+import { useColumnLayout } from './useColumnLayout.js'
+import { useContainerSize } from './useContainerSize.js'
+import { useVirtualRows } from './useVirtualRows.js'
+
+export interface TableViewProps {
+  /** A file dropped on the page. */
+  file?: Blob | null
+  /** File bytes in memory. */
+  data?: ArrayBuffer | null
+  url?: string | null
+  /** A ready byte source. */
+  source?: AsyncBuffer | null
+  /** The columns to show and read; every top-level column when absent. */
+  columns?: readonly string[] | null
+  onMetadataLoad?: (metadata: MetadataSummary) => void
+  className?: string
+  style?: CSSProperties
+}
+
+/** Where the column menu stands: the right-clicked column and the pointer's client position. */
+interface MenuState {
+  column: string
+  x: number
+  y: number
+}
+
+const shimmerKeyframes = '@keyframes tabrin-shimmer { 0% { background-position: 200% 0 } 100% { background-position: -200% 0 } }'
+
+const noKeys: readonly string[] = []
+
+/** Every column in the group list bears the mark, though only the first one groups. */
+const inGroups = (pipeline: TablePipeline, column: string) => pipeline.groups.some((group) => group.column === column)
+
+export function TableView({ file, data, url, source, columns, onMetadataLoad, className, style }: TableViewProps) {
+  const { containerRef, size } = useContainerSize()
+  const table = useTableData({ file, data, url, columns, source })
+  const { metadata, pipeline, groups, filteredRowCount } = table
+
+  // Notify each newly arrived summary once; a new callback alone notifies nothing.
+  const onMetadataLoadRef = useRef(onMetadataLoad)
+  onMetadataLoadRef.current = onMetadataLoad
+  const notified = useRef<MetadataSummary | null>(null)
+  useEffect(() => {
+    if (metadata === null || metadata === notified.current) return
+    notified.current = metadata
+    onMetadataLoadRef.current?.(metadata)
+  }, [metadata])
+
+  const keys = useMemo(() => columns ?? metadata?.columns.map((column) => column.name) ?? noKeys, [columns, metadata])
+  const layout = useColumnLayout(keys)
+  const { visibleColumns, totalWidth } = layout
+
+  const grouped = pipeline.groups.length > 0 && groups.length > 0
+  const flatAll = useMemo(() => flattenGroups(groups), [groups])
+  const flat: readonly FlatEntry[] | null = grouped ? flatAll : null
+  const rowCount = flat ? flat.length : filteredRowCount
+
+  const virtual = useVirtualRows(size.height, rowCount, metadata)
+  const { startIndex, endIndex, scrollEl, scrollToRow } = virtual
+
+  const horizontal = useRef<HorizontalGeometry>({ rowNumWidth: 50, widths: [] })
+  const scrollIntoView = useCallback((row: number, col: number) => {
+    scrollToRow(row)
+    if (scrollEl.current) scrollColumnIntoView(scrollEl.current, horizontal.current, col)
+  }, [scrollToRow, scrollEl])
+  const isSelectable = useMemo(
+    () => (flat ? (row: number) => flat[row]?.type === 'row' : undefined),
+    [flat],
+  )
+  const { activeCell, handleKeyDown, handleCellClick } = useActiveCell(scrollIntoView, isSelectable)
+
+  const tableRef = useRef<TableData>(table)
+  tableRef.current = table
+  const { renderTick } = table
+  useEffect(() => {
+    if (rowCount === 0) return
+    const { ensureIndices, ensureRange } = tableRef.current
+    if (flat) {
+      const positions = displayIndicesIn(flat, startIndex, endIndex)
+      if (positions.length > 0) ensureIndices(positions)
+    } else {
+      ensureRange(startIndex, endIndex)
+    }
+  }, [startIndex, endIndex, rowCount, renderTick, flat])
+
+  const { resizeState, updateResize, endResize } = layout
+  const resizing = resizeState.columnKey !== null
+  useEffect(() => {
+    if (!resizing) return
+    const onMove = (event: MouseEvent) => updateResize(event.clientX)
+    const onUp = () => endResize()
+    document.addEventListener('mousemove', onMove)
+    document.addEventListener('mouseup', onUp)
+    return () => {
+      document.removeEventListener('mousemove', onMove)
+      document.removeEventListener('mouseup', onUp)
+    }
+  }, [resizing, updateResize, endResize])
+
+  const [menu, setMenu] = useState<MenuState | null>(null)
+  const openMenu = useCallback((column: string, x: number, y: number) => setMenu({ column, x, y }), [])
+  const closeMenu = useCallback(() => setMenu(null), [])
+
+  const gridStyle = { ...gridStyles.container, ...style }
+  const noSource = !file && !data && !url && !source
+  if (noSource || table.loading || table.error !== null) {
+    const [blockStyle, text] = noSource
+      ? [gridStyles.placeholder, 'No parquet source provided']
+      : table.loading
+        ? [gridStyles.placeholder, 'Loading...']
+        : [gridStyles.error, table.error]
+    return (
+      <div ref={containerRef} className={className} style={gridStyle}>
+        <div style={blockStyle}>{text}</div>
+      </div>
+    )
+  }
+
+  const rowNumWidth = rowNumberWidth(filteredRowCount)
+  horizontal.current = { rowNumWidth, widths: visibleColumns.map((column) => column.width) }
+  const fullWidth = totalWidth + rowNumWidth
+  const context: RowContext = {
+    columns: visibleColumns,
+    getRow: table.getRow,
+    rowNumWidth,
+    activeCell,
+    onCellClick: handleCellClick,
+  }
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    // Keys typed into the column menu's fields belong to them, not to the grid's navigation.
+    if (event.target === event.currentTarget) handleKeyDown(event, rowCount, visibleColumns.length)
+  }
+  const focusGrid = () => containerRef.current?.focus({ preventScroll: true })
+
+  return (
+    <div
+      ref={containerRef}
+      className={className}
+      style={gridStyle}
+      role="grid"
+      tabIndex={0}
+      aria-rowcount={filteredRowCount}
+      aria-colcount={visibleColumns.length}
+      onKeyDown={onKeyDown}
+    >
+      <style>{shimmerKeyframes}</style>
+      <div ref={virtual.scrollRef} style={gridStyles.scrollContainer} onScroll={virtual.onScroll} onClick={focusGrid}>
+        <div style={{ ...gridStyles.headerRow, width: fullWidth, minWidth: '100%' }}>
+          <div style={{ ...gridStyles.rowNumHeader, width: rowNumWidth, minWidth: rowNumWidth, height: headerHeight }}>
+            <LogoMark size={18} color="#94a3b8" />
+          </div>
+          {visibleColumns.map((column, visibleIndex) => (
+            <HeaderCell
+              key={column.key}
+              column={column}
+              visibleIndex={visibleIndex}
+              dragState={layout.dragState}
+              sortDirection={table.getSortDirection(column.key)}
+              sortPriority={table.getSortPriority(column.key)}
+              hasFilter={table.getFilter(column.key) !== undefined}
+              isGrouped={inGroups(pipeline, column.key)}
+              onDragStart={layout.startDrag}
+              onDragOver={layout.updateDragOver}
+              onDragEnd={layout.endDrag}
+              onResizeStart={layout.startResize}
+              onSortClick={table.toggleSort}
+              onContextMenu={openMenu}
+            />
+          ))}
+          <HeaderEndZone
+            dragState={layout.dragState}
+            totalColumns={visibleColumns.length}
+            onDragOverEnd={layout.updateDragOverEnd}
+            onDragEnd={layout.endDrag}
+          />
+        </div>
+        <div style={{ ...gridStyles.spacer, height: virtual.totalHeight, width: fullWidth }}>
+          <div style={{ ...gridStyles.rows, transform: `translateY(${virtual.offsetY}px)` }}>
+            {flat
+              ? renderGroupedRows(flat, groups, startIndex, endIndex, context, table.toggleGroupExpanded, totalWidth)
+              : renderPlainRows(startIndex, endIndex, context)}
+          </div>
+        </div>
+      </div>
+      {menu && <ColumnMenu {...columnMenuProps(table, menu, closeMenu)} />}
+    </div>
+  )
+}
+
+/** The column menu's props for the right-clicked column: every action goes to the table data. */
+function columnMenuProps(table: TableData, menu: MenuState, onClose: () => void) {
+  const { column } = menu
+  const otherSorts = table.pipeline.sorts.filter((sort) => sort.column !== column)
+  return {
+    column,
+    x: menu.x,
+    y: menu.y,
+    sortDirection: table.getSortDirection(column),
+    sortPriority: table.getSortPriority(column),
+    activeFilter: table.getFilter(column),
+    isGrouped: inGroups(table.pipeline, column),
+    onClose,
+    onSortAsc: () => table.setSort([...otherSorts, { column, direction: 'asc' }]),
+    onSortDesc: () => table.setSort([...otherSorts, { column, direction: 'desc' }]),
+    onSortClear: () => table.setSort(otherSorts),
+    onFilterSet: table.setFilter,
+    onFilterClear: () => table.removeFilter(column),
+    onGroupToggle: () => table.toggleGroup(column),
+    loadUniqueValues: () => table.getUniqueValues(column),
+  } satisfies ColumnMenuProps
+}

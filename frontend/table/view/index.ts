@@ -1,0 +1,1 @@
+export { TableView, type TableViewProps } from './TableView.js'

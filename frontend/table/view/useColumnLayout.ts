@@ -1,0 +1,114 @@
+import { useCallback, useMemo, useRef, useState } from 'react'
+import {
+  type DragState, type LayoutColumn, type ResizeState, buildLayout, dragOver, dragOverEnd, moveColumn, resizedWidth,
+  restingDrag, restingResize, sameKeys, setColumnWidth, showAllColumns, toggleColumn, totalWidthOf, visibleOf,
+} from './columnLayout.js'
+
+export interface ColumnLayout {
+  columns: readonly LayoutColumn[]
+  visibleColumns: readonly LayoutColumn[]
+  totalWidth: number
+  startDrag: (key: string) => void
+  updateDragOver: (key: string, offsetX: number, width: number) => void
+  updateDragOverEnd: () => void
+  endDrag: () => void
+  dragState: DragState
+  startResize: (key: string, pointerX: number) => void
+  updateResize: (pointerX: number) => void
+  endResize: () => void
+  resizeState: ResizeState
+  toggleColumn: (key: string) => void
+  showAllColumns: () => void
+  setColumnWidth: (key: string, width: number) => void
+}
+
+interface Layout {
+  keys: readonly string[]
+  columns: readonly LayoutColumn[]
+}
+
+const freshLayout = (keys: readonly string[]): Layout => ({ keys: [...keys], columns: buildLayout(keys) })
+
+/** The grid's columns in display order with their widths; a new key list starts over with the defaults. */
+export function useColumnLayout(keys: readonly string[]): ColumnLayout {
+  let [layout, setLayout] = useState(() => freshLayout(keys))
+  if (!sameKeys(layout.keys, keys)) {
+    layout = freshLayout(keys)
+    setLayout(layout)
+  }
+  const [dragState, setDragState] = useState<DragState>(restingDrag)
+  const [resizeState, setResizeState] = useState<ResizeState>(restingResize)
+
+  // The latest values, for operations called twice or many times between renders (drop then drag end, pointer moves).
+  const latest = useRef({ columns: layout.columns, drag: dragState, resize: resizeState })
+  latest.current.columns = layout.columns
+  const setDrag = useCallback((drag: DragState) => {
+    latest.current.drag = drag
+    setDragState(drag)
+  }, [])
+  const setResize = useCallback((resize: ResizeState) => {
+    latest.current.resize = resize
+    setResizeState(resize)
+  }, [])
+  const editColumns = useCallback((edit: (columns: readonly LayoutColumn[]) => readonly LayoutColumn[]) => {
+    setLayout((previous) => {
+      const columns = edit(previous.columns)
+      return columns === previous.columns ? previous : { ...previous, columns }
+    })
+  }, [])
+
+  const startDrag = useCallback((key: string) => setDrag({ dragKey: key, insertIndex: null }), [setDrag])
+  const updateDragOver = useCallback((key: string, offsetX: number, width: number) => {
+    const { drag, columns } = latest.current
+    const next = dragOver(drag, visibleOf(columns), key, offsetX, width)
+    if (next !== drag) setDrag(next)
+  }, [setDrag])
+  const updateDragOverEnd = useCallback(() => {
+    const { drag, columns } = latest.current
+    const next = dragOverEnd(drag, visibleOf(columns).length)
+    if (next !== drag) setDrag(next)
+  }, [setDrag])
+  const endDrag = useCallback(() => {
+    const { drag } = latest.current
+    if (drag.dragKey === null) return
+    setDrag(restingDrag)
+    editColumns((columns) => moveColumn(columns, drag))
+  }, [setDrag, editColumns])
+
+  const startResize = useCallback((key: string, pointerX: number) => {
+    const column = latest.current.columns.find((c) => c.key === key)
+    if (column) setResize({ columnKey: key, startX: pointerX, startWidth: column.width })
+  }, [setResize])
+  const updateResize = useCallback((pointerX: number) => {
+    const { resize } = latest.current
+    const key = resize.columnKey
+    if (key !== null) editColumns((columns) => setColumnWidth(columns, key, resizedWidth(resize, pointerX)))
+  }, [editColumns])
+  const endResize = useCallback(() => setResize(restingResize), [setResize])
+
+  const toggle = useCallback((key: string) => editColumns((columns) => toggleColumn(columns, key)), [editColumns])
+  const showAll = useCallback(() => editColumns(showAllColumns), [editColumns])
+  const setWidth = useCallback(
+    (key: string, width: number) => editColumns((columns) => setColumnWidth(columns, key, width)),
+    [editColumns],
+  )
+
+  const visibleColumns = useMemo(() => visibleOf(layout.columns), [layout.columns])
+  return {
+    columns: layout.columns,
+    visibleColumns,
+    totalWidth: totalWidthOf(visibleColumns),
+    startDrag,
+    updateDragOver,
+    updateDragOverEnd,
+    endDrag,
+    dragState,
+    startResize,
+    updateResize,
+    endResize,
+    resizeState,
+    toggleColumn: toggle,
+    showAllColumns: showAll,
+    setColumnWidth: setWidth,
+  }
+}
