@@ -1,8 +1,5 @@
 import { createRoot } from 'react-dom/client'
-
-function App() {
-  return <p style={{ padding: 16 }}>Tabrin</p>
-}
+import { DesktopApp } from '../shell/index.js'
 
 const root = document.getElementById('root')
-if (root) createRoot(root).render(<App />)
+if (root) createRoot(root).render(<DesktopApp />)

@@ -1,0 +1,46 @@
+import { type CSSProperties, useEffect, useRef, useState } from 'react'
+import type { AsyncBuffer } from '../parquet/index.js'
+import { pageBridge } from './hostBridge.js'
+import { fileSourceFromPath } from './hostFile.js'
+import { openWithDialog } from './openWithDialog.js'
+import { ViewerShell, type ViewerShellHandle } from './ViewerShell.js'
+
+const appStyle: CSSProperties = { height: '100vh', fontFamily: "'Inter', system-ui, sans-serif" }
+
+/** Whether a key press is the open shortcut: Ctrl with exactly "o"; Shift gives "O" and so does not count. */
+function isOpenShortcut(event: Pick<KeyboardEvent, 'ctrlKey' | 'key'>): boolean {
+  return event.ctrlKey && event.key === 'o'
+}
+
+/** The app root: the shell over the host's dialog, the command-line file and Ctrl+O. */
+export function DesktopApp() {
+  const [cliSource, setCliSource] = useState<AsyncBuffer>()
+  const shellRef = useRef<ViewerShellHandle>(null)
+
+  useEffect(() => {
+    let mounted = true
+    void (async () => {
+      const path = await pageBridge.invoke('get_cli_file_path', {})
+      if (typeof path !== 'string' || path === '') return
+      const source = await fileSourceFromPath(path)
+      if (mounted) setCliSource(source)
+    })().catch(() => {
+      // No command-line file, or one that cannot be measured: the drop zone stays.
+    })
+    return () => {
+      mounted = false
+    }
+  }, [])
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isOpenShortcut(event)) return
+      event.preventDefault()
+      shellRef.current?.requestOpen()
+    }
+    window.addEventListener('keydown', onKeyDown)
+    return () => window.removeEventListener('keydown', onKeyDown)
+  }, [])
+
+  return <ViewerShell ref={shellRef} initialSource={cliSource} onRequestOpen={openWithDialog} style={appStyle} />
+}

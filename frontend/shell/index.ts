@@ -1,0 +1,8 @@
+export { DesktopApp } from './DesktopApp.js'
+export { ViewerShell, type OpenResult, type ViewerShellHandle, type ViewerShellProps } from './ViewerShell.js'
+export { DropZone, type DropZoneProps } from './DropZone.js'
+export { fileSourceFromPath, HostFileHandle } from './hostFile.js'
+export { openWithDialog } from './openWithDialog.js'
+export type { HostBridge } from './hostBridge.js'
+export { formatCount, formatFileSize } from './format.js'
+export { fileNameFromPath, fileNameFromUrl } from './fileNames.js'
