@@ -1,6 +1,10 @@
-// Placeholder until the column menu is built: it draws nothing.
-import type { ColumnValue } from '../../parquet/columnValue.js'
-import type { FilterCondition, SortDirection } from '../pipeline.js'
+import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useRef, useState } from 'react'
+import { type ColumnValue, plainText } from '../../parquet/columnValue.js'
+import type { FilterCondition, SortDirection } from '../index.js'
+import { menuPlacement } from './menuPlacement.js'
+import { menuStyles } from './menuStyles.js'
+import { useValueList, type ValueList } from './useValueList.js'
+import { filterFromSelection, matchingValues, valueLabel } from './valueFilter.js'
 
 export interface ColumnMenuProps {
   column: string
@@ -21,6 +25,184 @@ export interface ColumnMenuProps {
   loadUniqueValues: () => Promise<ColumnValue[]>
 }
 
-export function ColumnMenu(_props: ColumnMenuProps) {
-  return null
+/** Closes the menu on a mouse press outside it or on Escape, anywhere in the page. */
+function useDismissal(menuRef: RefObject<HTMLElement | null>, onClose: () => void): void {
+  const close = useRef(onClose)
+  useEffect(() => {
+    close.current = onClose
+  })
+  useEffect(() => {
+    // Capture, so that a handler that stops the event on its way up cannot keep the menu open.
+    const onPress = (event: MouseEvent) => {
+      const target = event.target
+      if (target instanceof Node && menuRef.current?.contains(target)) return
+      close.current()
+    }
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') close.current()
+    }
+    document.addEventListener('mousedown', onPress, true)
+    document.addEventListener('keydown', onKey, true)
+    return () => {
+      document.removeEventListener('mousedown', onPress, true)
+      document.removeEventListener('keydown', onKey, true)
+    }
+  }, [menuRef])
+}
+
+interface MenuItemProps {
+  icon: string
+  label: string
+  active: boolean
+  onClick: () => void
+  expanded?: boolean
+  children?: ReactNode
+}
+
+function MenuItem({ icon, label, active, onClick, expanded, children }: MenuItemProps) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      aria-expanded={expanded}
+      style={active ? { ...menuStyles.item, ...menuStyles.itemActive } : menuStyles.item}
+      onClick={onClick}
+    >
+      <span style={menuStyles.itemIcon} aria-hidden="true">{icon}</span>
+      <span>{label}</span>
+      {children}
+    </button>
+  )
+}
+
+function SectionTitle({ title }: { title: string }) {
+  return <div style={menuStyles.sectionLabel}>{title}</div>
+}
+
+function Divider() {
+  return <div role="separator" style={menuStyles.divider} />
+}
+
+interface ValueFilterPanelProps {
+  list: ValueList
+  search: string
+  onSearch: (search: string) => void
+  onApply: () => void
+}
+
+function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelProps) {
+  const { values, selection, loading, tick } = list
+  let area: ReactNode = null
+  if (loading) {
+    area = <div style={menuStyles.filterLoading}>Loading values...</div>
+  } else if (values !== null) {
+    area = matchingValues(values, search).map((value, index) => {
+      const text = plainText(value)
+      return (
+        <label key={index} style={menuStyles.filterItem}>
+          <input
+            type="checkbox"
+            style={menuStyles.checkbox}
+            checked={selection.has(text)}
+            onChange={(event) => tick(text, event.currentTarget.checked)}
+          />
+          <span style={menuStyles.filterValue}>{valueLabel(value)}</span>
+        </label>
+      )
+    })
+  }
+  return (
+    <div style={menuStyles.filterPanel}>
+      <input
+        type="text"
+        placeholder="Search values..."
+        style={menuStyles.filterSearch}
+        value={search}
+        onChange={(event) => onSearch(event.currentTarget.value)}
+        autoFocus
+      />
+      <div style={menuStyles.filterActions}>
+        <button type="button" style={menuStyles.linkButton} onClick={list.selectAll}>Select all</button>
+        <button type="button" style={menuStyles.linkButton} onClick={list.selectNone}>Select none</button>
+      </div>
+      <div style={menuStyles.filterList}>{area}</div>
+      <button type="button" style={menuStyles.applyButton} onClick={onApply}>Apply filter</button>
+    </div>
+  )
+}
+
+/** Keys and right clicks inside the menu are its own, not the grid's around it. */
+function keepInside(event: SyntheticEvent) {
+  event.stopPropagation()
+}
+
+/**
+ * The floating menu of one column: sort, value filter and grouping. It keeps no table state;
+ * every action calls a prop and closes the menu, except opening and closing the value panel.
+ */
+export function ColumnMenu(props: ColumnMenuProps) {
+  const { column, sortDirection, sortPriority, activeFilter, isGrouped, onClose } = props
+  const menuRef = useRef<HTMLDivElement>(null)
+  const [panelOpen, setPanelOpen] = useState(false)
+  const [search, setSearch] = useState('')
+  const list = useValueList(panelOpen, props.loadUniqueValues, activeFilter)
+  useDismissal(menuRef, onClose)
+
+  const andClose = (action: () => void) => () => {
+    action()
+    onClose()
+  }
+  const applyFilter = () => {
+    if (list.values === null) return
+    const filter = filterFromSelection(column, list.values, list.selection)
+    if (filter === undefined) props.onFilterClear()
+    else props.onFilterSet(filter)
+    onClose()
+  }
+
+  const { left, top } = menuPlacement(props.x, props.y, window.innerWidth, window.innerHeight)
+  return (
+    <div
+      ref={menuRef}
+      role="menu"
+      style={{ ...menuStyles.container, left, top }}
+      onKeyDown={keepInside}
+      onContextMenu={(event) => {
+        event.preventDefault()
+        keepInside(event)
+      }}
+    >
+      <SectionTitle title="Sort" />
+      <MenuItem icon="↑" label="Sort ascending" active={sortDirection === 'asc'} onClick={andClose(props.onSortAsc)}>
+        {sortPriority !== null && sortPriority >= 1 && <span style={menuStyles.badge}>{sortPriority}</span>}
+      </MenuItem>
+      <MenuItem icon="↓" label="Sort descending" active={sortDirection === 'desc'} onClick={andClose(props.onSortDesc)} />
+      {sortDirection !== null && (
+        <MenuItem icon="✕" label="Clear sort" active={false} onClick={andClose(props.onSortClear)} />
+      )}
+      <Divider />
+      <SectionTitle title="Filter" />
+      <MenuItem
+        icon="⊞"
+        label="Filter by values..."
+        active={panelOpen}
+        expanded={panelOpen}
+        onClick={() => setPanelOpen((open) => !open)}
+      >
+        {activeFilter !== undefined && <span style={menuStyles.activeDot} aria-hidden="true" />}
+      </MenuItem>
+      {activeFilter !== undefined && (
+        <MenuItem icon="✕" label="Clear filter" active={false} onClick={andClose(props.onFilterClear)} />
+      )}
+      {panelOpen && <ValueFilterPanel list={list} search={search} onSearch={setSearch} onApply={applyFilter} />}
+      <Divider />
+      <SectionTitle title="Group" />
+      <MenuItem
+        icon={isGrouped ? '▤' : '▦'}
+        label={isGrouped ? 'Remove grouping' : 'Group by this column'}
+        active={isGrouped}
+        onClick={andClose(props.onGroupToggle)}
+      />
+    </div>
+  )
 }

@@ -1,0 +1,327 @@
+// @vitest-environment happy-dom
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react'
+import userEvent from '@testing-library/user-event'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import type { ColumnValue } from '../../parquet/columnValue.js'
+import type { FilterCondition } from '../index.js'
+import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
+
+type Callback = 'onClose' | 'onSortAsc' | 'onSortDesc' | 'onSortClear' | 'onFilterClear' | 'onGroupToggle'
+
+interface Setup {
+  props?: Partial<ColumnMenuProps>
+  /** The list `loadUniqueValues` gives at once, or what the test's own loader gives. */
+  values?: ColumnValue[] | (() => Promise<ColumnValue[]>)
+}
+
+function renderMenu({ props = {}, values = ['a', 'b', 'c'] }: Setup = {}) {
+  const calls: string[] = []
+  const filtersSet: FilterCondition[] = []
+  // Keys that reach the grid around the menu.
+  const gridKeys: string[] = []
+  let loads = 0
+  const record = (name: Callback) => () => {
+    calls.push(name)
+  }
+  const user = userEvent.setup()
+  const view = render(
+    <div tabIndex={0} onKeyDown={(event) => gridKeys.push(event.key)}>
+      <p>outside</p>
+      <span onMouseDown={(event) => event.stopPropagation()}>handle</span>
+      <ColumnMenu
+        column="city"
+        x={10}
+        y={20}
+        sortDirection={null}
+        sortPriority={null}
+        activeFilter={undefined}
+        isGrouped={false}
+        onClose={record('onClose')}
+        onSortAsc={record('onSortAsc')}
+        onSortDesc={record('onSortDesc')}
+        onSortClear={record('onSortClear')}
+        onFilterSet={(condition) => {
+          calls.push('onFilterSet')
+          filtersSet.push(condition)
+        }}
+        onFilterClear={record('onFilterClear')}
+        onGroupToggle={record('onGroupToggle')}
+        loadUniqueValues={() => {
+          loads++
+          return typeof values === 'function' ? values() : Promise.resolve(values)
+        }}
+        {...props}
+      />
+    </div>,
+  )
+  return {
+    ...view,
+    user,
+    calls,
+    filtersSet,
+    gridKeys,
+    loads: () => loads,
+    item: (name: string | RegExp) => screen.getByRole('menuitem', { name }),
+    boxes: () => screen.queryAllByRole('checkbox'),
+    /** The labels of the shown value rows, with their ticks. */
+    rows: () => screen.queryAllByRole('checkbox').map((box) => [box.closest('label')?.textContent, (box as HTMLInputElement).checked]),
+    async openPanel() {
+      await user.click(screen.getByRole('menuitem', { name: 'Filter by values...' }))
+    },
+    async openLoadedPanel() {
+      await this.openPanel()
+      await waitFor(() => expect(screen.queryByText('Loading values...')).toBeNull())
+    },
+    async apply() {
+      await user.click(screen.getByRole('button', { name: 'Apply filter' }))
+    },
+  }
+}
+
+function pending<T>() {
+  let resolve!: (value: T) => void
+  const promise = new Promise<T>((res) => {
+    resolve = res
+  })
+  return { promise, resolve }
+}
+
+function highlighted(element: HTMLElement): boolean {
+  return element.style.backgroundColor === '#eef2ff'
+}
+
+const inFilter = (value: ColumnValue): FilterCondition => ({ column: 'city', operator: 'in', value })
+
+afterEach(cleanup)
+
+describe('ColumnMenu placement', () => {
+  const size = { width: window.innerWidth, height: window.innerHeight }
+  beforeEach(() => {
+    window.innerWidth = 1000
+    window.innerHeight = 800
+  })
+  afterEach(() => {
+    window.innerWidth = size.width
+    window.innerHeight = size.height
+  })
+
+  it.each([
+    [100, 120, '100px', '120px'],
+    [900, 700, '740px', '400px'],
+  ])('puts a menu asked for at (%i, %i) at left %s, top %s, in a fixed layer', (x, y, left, top) => {
+    renderMenu({ props: { x, y } })
+    const menu = screen.getByRole('menu')
+    expect([menu.style.position, menu.style.zIndex, menu.style.left, menu.style.top]).toEqual(['fixed', '10000', left, top])
+  })
+})
+
+describe('ColumnMenu sort section', () => {
+  it.each<[string, Partial<ColumnMenuProps>, boolean, boolean, string | null, boolean]>([
+    ['an unsorted column', {}, false, false, null, false],
+    ['a column sorted descending at priority 2', { sortDirection: 'desc', sortPriority: 2 }, false, true, '2', true],
+    ['a column sorted ascending alone', { sortDirection: 'asc', sortPriority: 1 }, true, false, '1', true],
+  ])('shows %s', (_, props, ascLit, descLit, badge, clearable) => {
+    const menu = renderMenu({ props })
+    const ascending = menu.item(/^Sort ascending/)
+    expect(highlighted(ascending)).toBe(ascLit)
+    expect(highlighted(menu.item('Sort descending'))).toBe(descLit)
+    expect(ascending.textContent).toBe(`↑Sort ascending${badge ?? ''}`)
+    expect(screen.queryByRole('menuitem', { name: 'Clear sort' }) !== null).toBe(clearable)
+  })
+})
+
+describe('ColumnMenu actions', () => {
+  it.each<[string, Partial<ColumnMenuProps>, Callback]>([
+    ['Sort ascending', {}, 'onSortAsc'],
+    ['Sort descending', {}, 'onSortDesc'],
+    ['Clear sort', { sortDirection: 'asc', sortPriority: 1 }, 'onSortClear'],
+    ['Clear filter', { activeFilter: inFilter(['a']) }, 'onFilterClear'],
+    ['Group by this column', {}, 'onGroupToggle'],
+    ['Remove grouping', { isGrouped: true }, 'onGroupToggle'],
+  ])('"%s" calls its action, then closes', async (label, props, action) => {
+    const menu = renderMenu({ props })
+    await menu.user.click(menu.item(new RegExp(`^${label}`)))
+    expect(menu.calls).toEqual([action, 'onClose'])
+  })
+
+  it.each([
+    [false, '▦Group by this column'],
+    [true, '▤Remove grouping'],
+  ])('offers grouping for isGrouped %s as "%s"', (isGrouped, text) => {
+    const menu = renderMenu({ props: { isGrouped } })
+    const item = menu.item(/grouping|Group by/)
+    expect(item.textContent).toBe(text)
+    expect(highlighted(item)).toBe(isGrouped)
+  })
+
+  it('opens and closes the value panel without closing the menu, fetching the list once', async () => {
+    const menu = renderMenu()
+    const filterItem = menu.item('Filter by values...')
+    expect(highlighted(filterItem)).toBe(false)
+    await menu.openLoadedPanel()
+    expect(highlighted(filterItem)).toBe(true)
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('Search values...'))
+    await menu.openPanel()
+    expect(screen.queryByPlaceholderText('Search values...')).toBeNull()
+    await menu.openPanel()
+    expect(menu.rows()).toHaveLength(3)
+    expect(menu.loads()).toBe(1)
+    expect(menu.calls).toEqual([])
+  })
+
+  it('marks a filtered column and offers to clear it', () => {
+    const menu = renderMenu({ props: { activeFilter: { column: 'city', operator: 'contains', value: 'x' } } })
+    expect(menu.item('Filter by values...').lastElementChild?.getAttribute('style')).toContain('border-radius: 50%')
+    expect(menu.item('Clear filter')).toBeTruthy()
+  })
+})
+
+describe('ColumnMenu value filter', () => {
+  it('shows "Loading values..." until the list arrives, then ticks every value of an unfiltered column', async () => {
+    const list = pending<ColumnValue[]>()
+    const menu = renderMenu({ values: () => list.promise })
+    await menu.openPanel()
+    expect(screen.getByText('Loading values...')).toBeTruthy()
+    await act(async () => list.resolve([1, 2, null]))
+    expect(menu.rows()).toEqual([['1', true], ['2', true], ['(null)', true]])
+  })
+
+  it('clears, and sets no filter, when applied unchanged', async () => {
+    const menu = renderMenu()
+    await menu.openLoadedPanel()
+    await menu.apply()
+    expect(menu.calls).toEqual(['onFilterClear', 'onClose'])
+  })
+
+  it('sets an "in" filter of the other values when one is unticked', async () => {
+    const menu = renderMenu()
+    await menu.openLoadedPanel()
+    await menu.user.click(screen.getByText('b'))
+    await menu.apply()
+    expect(menu.calls).toEqual(['onFilterSet', 'onClose'])
+    expect(menu.filtersSet).toEqual([inFilter(['a', 'c'])])
+  })
+
+  it.each<[string, FilterCondition, boolean[]]>([
+    ['an "in" filter ticks exactly its texts', inFilter(['c', 'a']), [true, false, true]],
+    ['an "in" filter of numbers ticks by plain text', inFilter([1]), [false, false, false]],
+    ['another operator ticks every value', { column: 'city', operator: 'contains', value: 'a' }, [true, true, true]],
+    ['an "in" filter without a list ticks every value', inFilter('a'), [true, true, true]],
+  ])('on reopening, %s', async (_, activeFilter, ticks) => {
+    const menu = renderMenu({ props: { activeFilter } })
+    await menu.openLoadedPanel()
+    expect(menu.rows().map(([, ticked]) => ticked)).toEqual(ticks)
+  })
+
+  it('ticks a filtered number column by the plain texts of its values', async () => {
+    const menu = renderMenu({ props: { activeFilter: inFilter(['2']) }, values: [1, 2, 3n] })
+    await menu.openLoadedPanel()
+    expect(menu.rows()).toEqual([['1', false], ['2', true], ['3', false]])
+  })
+
+  it('sets an empty "in" filter after "Select none"', async () => {
+    const menu = renderMenu()
+    await menu.openLoadedPanel()
+    await menu.user.click(screen.getByRole('button', { name: 'Select none' }))
+    expect(menu.calls).toEqual([])
+    await menu.apply()
+    expect(menu.filtersSet).toEqual([inFilter([])])
+  })
+
+  it('ticks every value on "Select all", whatever the search shows', async () => {
+    const menu = renderMenu({ props: { activeFilter: inFilter(['a']) } })
+    await menu.openLoadedPanel()
+    await menu.user.type(screen.getByPlaceholderText('Search values...'), 'b')
+    await menu.user.click(screen.getByRole('button', { name: 'Select all' }))
+    await menu.apply()
+    expect(menu.calls).toEqual(['onFilterClear', 'onClose'])
+  })
+
+  it('shows an empty list for a column of 0 rows, and applying removes the filter', async () => {
+    const menu = renderMenu({ props: { activeFilter: inFilter(['a']) }, values: [] })
+    await menu.openLoadedPanel()
+    expect(menu.boxes()).toEqual([])
+    await menu.apply()
+    expect(menu.calls).toEqual(['onFilterClear', 'onClose'])
+  })
+
+  it('clears the filter when every value is ticked, even when two values share a plain text', async () => {
+    // Two instants within one second: different values, one plain text.
+    const menu = renderMenu({ values: [new Date(1_000), new Date(1_500)] })
+    await menu.openLoadedPanel()
+    await menu.apply()
+    expect(menu.calls).toEqual(['onFilterClear', 'onClose'])
+  })
+
+  it.each<[string, string[]]>([
+    ['', ['Ann', 'bob', '(null)']],
+    ['NUL', ['(null)']],
+    ['nul', ['(null)']],
+    ['(null)', []],
+    ['B', ['bob']],
+    ['n', ['Ann', '(null)']],
+    ['zzz', []],
+  ])('searching "%s" shows %o', async (search, labels) => {
+    const menu = renderMenu({ values: ['Ann', 'bob', null] })
+    await menu.openLoadedPanel()
+    if (search !== '') await menu.user.type(screen.getByPlaceholderText('Search values...'), search)
+    expect(menu.rows().map(([label]) => label)).toEqual(labels)
+  })
+
+  it('keeps "Loading values..." after a failed list, and "Apply filter" does nothing', async () => {
+    const menu = renderMenu({ values: () => Promise.reject(new Error('read failed')) })
+    await menu.openPanel()
+    await act(async () => undefined)
+    expect(screen.getByText('Loading values...')).toBeTruthy()
+    await menu.apply()
+    expect(menu.calls).toEqual([])
+    expect(screen.getByRole('menu')).toBeTruthy()
+  })
+
+  it('does nothing on "Apply filter" while the list is loading', async () => {
+    const menu = renderMenu({ values: () => pending<ColumnValue[]>().promise })
+    await menu.openPanel()
+    await menu.apply()
+    expect(menu.calls).toEqual([])
+  })
+})
+
+describe('ColumnMenu closing', () => {
+  it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void>]>([
+    ['Escape on the page', (menu) => menu.user.keyboard('{Escape}')],
+    ['Escape in the search field', async (menu) => {
+      await menu.openLoadedPanel()
+      await menu.user.keyboard('{Escape}')
+    }],
+    ['a press outside the menu', (menu) => menu.user.click(screen.getByText('outside'))],
+    ['a press outside that stops on its way up', (menu) => menu.user.click(screen.getByText('handle'))],
+    ['a right press outside the menu', (menu) => menu.user.pointer({ keys: '[MouseRight]', target: screen.getByText('outside') })],
+  ])('closes on %s without changing anything', async (_, close) => {
+    const menu = renderMenu({ props: { activeFilter: inFilter(['a']), sortDirection: 'asc', sortPriority: 1 } })
+    await close(menu)
+    expect(menu.calls).toEqual(['onClose'])
+    expect(menu.filtersSet).toEqual([])
+  })
+
+  it('stays open on presses inside it, and suppresses the page menu there', async () => {
+    const menu = renderMenu()
+    const contextMenus: Event[] = []
+    const record = (event: Event) => contextMenus.push(event)
+    document.addEventListener('contextmenu', record, true)
+    try {
+      await menu.user.pointer({ keys: '[MouseRight]', target: within(screen.getByRole('menu')).getByText('Filter') })
+      await menu.user.click(within(screen.getByRole('menu')).getByText('Group'))
+    } finally {
+      document.removeEventListener('contextmenu', record, true)
+    }
+    expect(contextMenus.map((event) => event.defaultPrevented)).toEqual([true])
+    expect(menu.calls).toEqual([])
+  })
+
+  it('keeps keys typed into it from the grid around it', async () => {
+    const menu = renderMenu()
+    await menu.openLoadedPanel()
+    await menu.user.keyboard('x{ArrowLeft}{Home}{Tab}')
+    expect(menu.gridKeys).toEqual([])
+  })
+})
