@@ -72,6 +72,7 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
   const end = rowEnd ?? Infinity
   const fetches: FetchRange[] = []
   const groups: RowGroupPlan[] = []
+  const selected = columns && new Set(columns)
   let groupStart = 0
   for (const rowGroup of metadata.row_groups) {
     const rows = Number(rowGroup.num_rows ?? 0n)
@@ -84,7 +85,7 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
       }
       for (const chunk of rowGroup.columns) {
         const columnMetadata = chunk.meta_data!
-        if (columns && !columns.includes(columnMetadata.path_in_schema[0])) continue
+        if (selected && !selected.has(columnMetadata.path_in_schema[0])) continue
         chunks.push({ columnMetadata, range: chunkRange(columnMetadata) })
       }
       groups.push({

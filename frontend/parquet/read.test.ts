@@ -113,3 +113,23 @@ describe('nested columns', () => {
     expect(points.some((row) => Array.isArray(row[0]) && row[0].length > 0)).toBe(true)
   })
 })
+
+describe('wide files', () => {
+  // Counts reads of the schema list's elements: the tree is built from it once per metadata, so a
+  // read of every row group and column, and a second read, add nothing that grows with the columns.
+  it.each(['wide-500.parquet', 'metadata-large.parquet'])('%s: builds the schema tree once for all reads', async (name) => {
+    const { bytes, metadata } = await open(name)
+    let reads = 0
+    const elements = metadata.schema
+    metadata.schema = new Proxy(elements, {
+      get(target, key, receiver) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) reads++
+        return Reflect.get(target, key, receiver)
+      },
+    })
+    const file = countingSource(bytes)
+    const all = await rowsOf({ file, metadata })
+    expect(await rowsOf({ file, metadata, rowStart: 3, rowEnd: 5 })).toEqual(all.slice(3, 5))
+    expect(reads).toBeLessThanOrEqual(2 * elements.length)
+  })
+})

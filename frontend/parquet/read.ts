@@ -101,16 +101,21 @@ export function assembleGroupColumns(
   group: PendingRowGroup, root: SchemaNode, parsers?: Partial<ValueParsers>,
 ): PendingRowGroup {
   const inForce = parsersInForce(parsers)
+  const byName = new Map<string, PendingColumn[]>()
+  for (const pending of group.asyncColumns) {
+    const leaves = byName.get(pending.pathInSchema[0])
+    if (leaves) leaves.push(pending)
+    else byName.set(pending.pathInSchema[0], [pending])
+  }
   const asyncColumns: PendingColumn[] = []
   for (const child of root.children) {
     const name = child.element.name
+    const leaves = name === undefined ? undefined : byName.get(name)
+    if (leaves === undefined) continue
     if (child.children.length === 0) {
-      const column = group.asyncColumns.find((pending) => pending.pathInSchema[0] === name)
-      if (column) asyncColumns.push(column)
+      asyncColumns.push(leaves[0])
       continue
     }
-    const leaves = group.asyncColumns.filter((pending) => pending.pathInSchema[0] === name)
-    if (leaves.length === 0) continue
     const data = Promise.all(leaves.map((leaf) => leaf.data)).then((chunks): ChunkPages => {
       const columnData: ColumnDataMap = new Map()
       for (let i = 0; i < leaves.length; i++) {
@@ -136,9 +141,13 @@ export async function columnsToRows(
   const width = names.length
   const lists: (ValueList | undefined)[] = new Array(width)
   const offsets = new Array<number>(width).fill(0)
+  const indexOf = new Map<string, number>()
+  for (let index = group.asyncColumns.length - 1; index >= 0; index--) {
+    indexOf.set(group.asyncColumns[index].pathInSchema[0], index)
+  }
   for (let k = 0; k < width; k++) {
-    const index = group.asyncColumns.findIndex((column) => column.pathInSchema[0] === names[k])
-    if (index < 0) continue
+    const index = indexOf.get(names[k])
+    if (index === undefined) continue
     lists[k] = flattenChunks(pages[index].data)
     offsets[k] = pages[index].skipped
   }

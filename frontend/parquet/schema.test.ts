@@ -49,6 +49,18 @@ describe('buildSchemaNode and schemaPathOf', () => {
     expect(schemaRoot({ schema } as FileMetaData).count).toBe(4)
   })
 
+  it('shares one tree, and one schema path per node, among all callers with the same list', () => {
+    const path = schemaPathOf(schema, ['b', 'c'])
+    expect(schemaPathOf(schema, ['b', 'c'])).toBe(path)
+    expect(path[0]).toBe(schemaRoot({ schema } as FileMetaData))
+    expect(path[1]).toBe(schemaPathOf(schema, ['b'])[1])
+  })
+
+  it('takes the first of two children with the same name', () => {
+    const twice = flat([['x', 'REQUIRED'], ['x', 'OPTIONAL']])
+    expect(nodeAt(twice, 'x').element).toBe(twice[1])
+  })
+
   it.each([[['b', 'x'], 'b,x'], [['c'], 'c'], [['a', 'b', 'c'], 'a,b,c']])('fails for %j', (names, joined) => {
     expect(() => schemaPathOf(schema, names)).toThrow(`parquet schema element not found: ${joined}`)
   })

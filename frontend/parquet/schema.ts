@@ -38,21 +38,65 @@ function buildNode(schema: SchemaElement[], index: number, path: string[], depth
   return { element, children, count, path }
 }
 
-/** The chain of nodes from the root down to the node that `names` lead to, root first. */
+/** A schema list's tree with the lookups the read needs, made once per list and shared by every read of it. */
+interface SchemaTree {
+  root: SchemaNode
+  /** Each group's children by name, the first of a repeated name winning; made when first asked. */
+  childrenByName: Map<SchemaNode, Map<string, SchemaNode>>
+  /** The schema path of each node asked for, so that every chunk of a column shares one. */
+  schemaPaths: Map<SchemaNode, SchemaNode[]>
+}
+
+// Keyed by the metadata's own list: a file's metadata is decoded once and read many times, and the
+// tree shares its element records, so marks set on them later still show.
+const trees = new WeakMap<SchemaElement[], SchemaTree>()
+
+function treeOf(schema: SchemaElement[]): SchemaTree {
+  let tree = trees.get(schema)
+  if (!tree) {
+    const root = buildSchemaNode(schema, 0, [])
+    tree = { root, childrenByName: new Map(), schemaPaths: new Map([[root, [root]]]) }
+    trees.set(schema, tree)
+  }
+  return tree
+}
+
+function childNamed(tree: SchemaTree, node: SchemaNode, name: string): SchemaNode | undefined {
+  let byName = tree.childrenByName.get(node)
+  if (!byName) {
+    byName = new Map()
+    for (const child of node.children) {
+      const childName = child.element.name
+      if (childName !== undefined && !byName.has(childName)) byName.set(childName, child)
+    }
+    tree.childrenByName.set(node, byName)
+  }
+  return byName.get(name)
+}
+
+/**
+ * The chain of nodes from the root down to the node that `names` lead to, root first. The tree
+ * and the chain are shared by every caller with the same list: neither may be changed.
+ */
 export function schemaPathOf(schema: SchemaElement[], names: string[]): SchemaNode[] {
-  let node = buildSchemaNode(schema, 0, [])
-  const path = [node]
+  const tree = treeOf(schema)
+  let node = tree.root
   for (const name of names) {
-    const child = node.children.find((candidate) => candidate.element.name === name)
+    const child = childNamed(tree, node, name)
     if (!child) throw new Error(`parquet schema element not found: ${names.join(',')}`)
-    path.push(child)
     node = child
+  }
+  let path = tree.schemaPaths.get(node)
+  if (!path) {
+    path = [tree.root]
+    for (const name of names) path.push(childNamed(tree, path[path.length - 1], name)!)
+    tree.schemaPaths.set(node, path)
   }
   return path
 }
 
 export function schemaRoot(metadata: FileMetaData): SchemaNode {
-  return schemaPathOf(metadata.schema, [])[0]
+  return treeOf(metadata.schema).root
 }
 
 /** The dotted path of every leaf under the node, in schema order. */
