@@ -33,5 +33,5 @@ export {
 } from './tableData.js'
 export { useTableData } from './useTableData.js'
 // The cell values and byte sources the view draws and takes, from the reader.
-export { type ColumnRecord, type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
+export { type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
 export type { AsyncBuffer } from '../parquet/index.js'

@@ -190,6 +190,9 @@ describe('TableView header', () => {
     fireEvent.dragStart(a)
     const endZone = screen.getByRole('grid').querySelector('[data-end-zone]') as HTMLElement
     fireEvent.dragOver(endZone)
+    const indicators = (element: Element) => element.querySelectorAll('span[style*="width: 3px"]').length
+    expect(indicators(endZone)).toBe(1)
+    expect(screen.getAllByRole('columnheader').map(indicators)).toEqual([0, 0, 1])
     if (how === 'drop on the end zone') fireEvent.drop(endZone)
     fireEvent.dragEnd(a)
     expect(headerTexts()).toEqual(['b', 'c', 'a'])
@@ -315,6 +318,27 @@ describe('TableView active cell', () => {
     fireEvent.click(target)
     expect(selected()).toEqual([target])
     expect(document.activeElement).toBe(grid)
+  })
+})
+
+describe('TableView scrolling a cell into view', () => {
+  it('scrolls just far enough to show the cell a key moved to, rows and columns', () => {
+    const names = Array.from({ length: 10 }, (_, i) => `c${i}`)
+    showTable(fakeTable(1000, names))
+    const scroller = scrollElement()
+    Object.defineProperty(scroller, 'clientWidth', { configurable: true, value: 400 })
+    const grid = screen.getByRole('grid')
+    fireEvent.keyDown(grid, { key: 'ArrowDown' })
+    expect([scroller.scrollTop, scroller.scrollLeft]).toEqual([0, 0])
+    fireEvent.keyDown(grid, { key: 'End', ctrlKey: true })
+    // Row 1000 ends at 32,000, the row area is 800 high; the row numbers are 60 wide, the columns 150.
+    expect(scroller.scrollTop).toBe(31_200)
+    expect(scroller.scrollLeft).toBe(60 + 1500 - 400)
+    const last = rowsShown().at(-1) as HTMLElement
+    expect(last.getAttribute('aria-rowindex')).toBe('1000')
+    expect(within(last).getAllByRole('gridcell').at(-1)?.getAttribute('aria-selected')).toBe('true')
+    fireEvent.keyDown(grid, { key: 'Home', ctrlKey: true })
+    expect([scroller.scrollTop, scroller.scrollLeft]).toEqual([0, 60])
   })
 })
 
