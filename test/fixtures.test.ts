@@ -22,6 +22,8 @@ interface Claim {
   dataPageEncodings?: Record<string, string[]>
   /** Every chunk of these columns (or of all, under "*") holds at least this many data pages. */
   minDataPages?: Record<string, number>
+  /** Column (dotted path) → the `num_nulls` of each of its DATA_PAGE_V2 pages, in order. */
+  v2NullCounts?: Record<string, number[]>
   /** Leaf columns. */
   leaves?: number
   /** Footer (file metadata) length bounds in bytes. */
@@ -208,6 +210,16 @@ const claims: Claim[] = [
     schema: { decimal_required: ['BYTE_ARRAY', 'REQUIRED', 'DECIMAL', 'precision=30'], decimal_optional: ['BYTE_ARRAY', 'OPTIONAL', 'DECIMAL'] },
     logicalTypeMembers: { decimal_required: decimalMember },
   },
+  ...[
+    { name: fixtures.v2NullCountLow, dictionary: false },
+    { name: fixtures.v2NullCountLowDictionary, dictionary: true },
+  ].map(({ name, dictionary }): Claim => ({
+    name, rows: 32, rowGroups: 1, leaves: 2,
+    pageTypes: dictionary ? ['DATA_PAGE_V2', 'DICTIONARY_PAGE'] : ['DATA_PAGE_V2'],
+    dataPageEncodings: Object.fromEntries(['s', 'i32'].map((leaf) => [`items.list.element.${leaf}`, [dictionary ? 'RLE_DICTIONARY' : 'PLAIN']])),
+    // The levels of each page hold 24 entries without a value; the header says 8.
+    v2NullCounts: { 'items.list.element.s': [8], 'items.list.element.i32': [8] },
+  })),
 ]
 
 interface ChunkRow {
@@ -293,6 +305,10 @@ describe('generated fixtures', () => {
       for (const chunk of chunks) {
         const pages = chunkPages(bytes, chunkStart(chunk), chunk.total_compressed_size)
         for (const page of pages) pageTypes.add(page.type)
+        const nullCounts = claim.v2NullCounts?.[chunk.path_in_schema]
+        if (nullCounts) {
+          expect(pages.filter((page) => page.type === 'DATA_PAGE_V2').map((page) => page.numNulls), chunk.path_in_schema).toEqual(nullCounts)
+        }
         const dataPages = pages.filter(isDataPage)
         const seen = encodings.get(chunk.path_in_schema) ?? new Set()
         for (const page of dataPages) seen.add(page.encoding)

@@ -97,6 +97,11 @@ export const geometryDuckdb = 'geometry-duckdb.parquet'
 /** The same kinds plus Z, M, ZM and an empty point, as the Parquet GEOMETRY logical type (no crs) and no "geo" entry. */
 export const geometryLogicalType = 'geometry-logical-type.parquet'
 
+/** list<struct<s: string, i32: int32>> rows [{a, 1}], null, [], [{null, null}, {b, 2}] eight times over, in one PLAIN DATA_PAGE_V2 per leaf whose `num_nulls` is 8 where the levels hold 24, as Arrow's C++ writer under-counts it. */
+export const v2NullCountLow = 'v2-null-count-low.parquet'
+/** The same rows and the same under-counted `num_nulls`, dictionary-encoded (RLE_DICTIONARY). */
+export const v2NullCountLowDictionary = 'v2-null-count-low-dictionary.parquet'
+
 // Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
 
 /** 5,000,000 rows in 40 Snappy row groups: int64 id, int32 bucket, double amount, 8-value category, unique string key. */

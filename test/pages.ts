@@ -12,6 +12,8 @@ export interface PageSummary {
   type: string
   encoding: string
   numValues: number
+  /** A DATA_PAGE_V2's `num_nulls` as written. */
+  numNulls?: number
   compressedSize: number
 }
 
@@ -30,6 +32,7 @@ export function chunkPages(file: Uint8Array, start: number, length: number): Pag
       type,
       encoding: encodings[encodingId as number] ?? `encoding ${String(encodingId)}`,
       numValues: (detail?.field_1 as number | undefined) ?? 0,
+      ...(type === 'DATA_PAGE_V2' ? { numNulls: detail?.field_2 as number | undefined } : {}),
       compressedSize,
     })
     if (!(compressedSize >= 0)) throw new Error(`page at ${cursor.offset} has no size`)

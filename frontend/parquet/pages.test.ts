@@ -159,6 +159,24 @@ describe('readChunkPages', () => {
     expect(() => read(chunk, ctx, 0, 10)).toThrow(message)
   })
 
+  // An OPTIONAL list of OPTIONAL ints (maximum definition level 3): [7], null, [], [null, 8].
+  it.each([
+    ['right', 3],
+    ['too low, as some writers leave it', 1],
+    ['too high', 5],
+  ])('counts a DATA_PAGE_V2\'s values by its definition levels when num_nulls is %s', (_name, numNulls) => {
+    const ctx = context({ name: 'e', type: 'INT32', repetition_type: 'OPTIONAL' }, [
+      { name: 'l', repetition_type: 'OPTIONAL', num_children: 1, converted_type: 'LIST' },
+      { name: 'list', repetition_type: 'REPEATED', num_children: 1 },
+    ])
+    const page = dataPageV2({
+      numValues: 5, numNulls, numRows: 4,
+      repLevels: hybridRuns([0, 0, 0, 0, 1], 1), defLevels: hybridRuns([3, 0, 1, 2, 3], 2), values: plainInt32([7, 8]),
+    })
+    // Levels as assembled, before the list shape is unwrapped: the null list is the empty outer entry.
+    expect(read(page, ctx, 0, 4).data).toEqual([[[[7]], [], [[]], [[null, 8]]]])
+  })
+
   it('decodes DELTA_BYTE_ARRAY in a DATA_PAGE_V2', () => {
     // Prefix lengths 0, 1 and suffix lengths 2, 1 as DELTA_BINARY_PACKED, then the suffixes "ab" and "c".
     const deltas = (first: number, second: number) => {

@@ -267,9 +267,15 @@ export function readDefLevelsV1(
 ): { definitionLevels: Uint32Array, numNulls: number } {
   const maxDef = maxDefLevel(schemaPath)
   const levels = prefixedLevels(cursor, maxDef, requireEntries(header.num_values))
-  let numNulls = 0
-  for (let i = 0; i < levels.length; i++) if (levels[i] !== maxDef) numNulls++
+  const numNulls = levels.length - valuesAt(levels, maxDef)
   return { definitionLevels: numNulls === 0 ? noLevels : levels, numNulls }
+}
+
+/** The entries that hold a value: those at the maximum definition level. */
+function valuesAt(levels: Uint32Array, maxDef: number): number {
+  let count = 0
+  for (let i = 0; i < levels.length; i++) if (levels[i] === maxDef) count++
+  return count
 }
 
 export function readRepLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, schemaPath: SchemaNode[]): Uint32Array {
@@ -350,7 +356,11 @@ export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context
   const section = stored.subarray(cursor.offset)
   const sectionSize = (header.uncompressed_page_size ?? NaN) - defLength - repLength
   const values = dataHeader.is_compressed ? inflate(section, sectionSize, context) : section
-  const count = requireEntries(dataHeader.num_values) - (dataHeader.num_nulls ?? 0)
+  // The levels decide the value count where there are any: some writers under-count `num_nulls`
+  // (Arrow's, for a leaf of a struct in a list when lists are null or empty).
+  const count = definitionLevels.length > 0
+    ? valuesAt(definitionLevels, maxDefLevel(context.schemaPath))
+    : requireEntries(dataHeader.num_values) - (dataHeader.num_nulls ?? 0)
   if (count < 0) throw new Error(`parquet page null count ${dataHeader.num_nulls} out of range`)
   const valueCursor = cursorOver(values)
   const typeLength = context.element.type_length
