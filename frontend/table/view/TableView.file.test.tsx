@@ -52,6 +52,15 @@ describe('TableView over real files', () => {
     expect(firstRow().firstElementChild?.textContent).toBe('1')
   })
 
+  it('sorts through the column menu opened by a right click, and closes it', async () => {
+    render(<TableView data={bytesOf('row-groups.parquet')} />)
+    const id = (await screen.findAllByRole('columnheader'))[0]
+    fireEvent.contextMenu(id, { clientX: 20, clientY: 20 })
+    fireEvent.click(await screen.findByText('Sort descending'))
+    await waitFor(() => expect(cellTexts(firstRow())[0]).toBe('9999'))
+    expect(screen.queryByText('Sort descending')).toBeNull()
+  })
+
   it('shows nested values as JSON text', async () => {
     render(<TableView data={bytesOf('nested.parquet')} />)
     await waitFor(() => expect(cellTexts(firstRow()).slice(0, 5)).toEqual([

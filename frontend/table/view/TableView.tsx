@@ -5,6 +5,7 @@ import { type FlatEntry, displayIndicesIn, flattenGroups } from './flatList.js'
 import { type HorizontalGeometry, headerHeight, rowNumberWidth, scrollColumnIntoView } from './geometry.js'
 import { HeaderCell, HeaderEndZone } from './HeaderCell.js'
 import { LogoMark } from './LogoMark.js'
+import { sortsWithColumnLast, sortsWithoutColumn } from './menuSorts.js'
 import { type RowContext, renderGroupedRows, renderPlainRows } from './renderRows.js'
 import { gridStyles } from './styles.js'
 import { useActiveCell } from './useActiveCell.js'
@@ -46,14 +47,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   const table = useTableData({ file, data, url, columns, source })
   const { metadata, pipeline, groups, filteredRowCount } = table
 
-  // Notify each newly arrived summary once; a new callback alone notifies nothing.
+  // Tell each newly arrived summary to the latest callback; a new callback alone tells nothing.
   const onMetadataLoadRef = useRef(onMetadataLoad)
   onMetadataLoadRef.current = onMetadataLoad
-  const notified = useRef<MetadataSummary | null>(null)
   useEffect(() => {
-    if (metadata === null || metadata === notified.current) return
-    notified.current = metadata
-    onMetadataLoadRef.current?.(metadata)
+    if (metadata !== null) onMetadataLoadRef.current?.(metadata)
   }, [metadata])
 
   const keys = useMemo(() => columns ?? metadata?.columns.map((column) => column.name) ?? noKeys, [columns, metadata])
@@ -200,7 +198,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
 /** The column menu's props for the right-clicked column: every action goes to the table data. */
 function columnMenuProps(table: TableData, menu: MenuState, onClose: () => void) {
   const { column } = menu
-  const otherSorts = table.pipeline.sorts.filter((sort) => sort.column !== column)
+  const { sorts } = table.pipeline
   return {
     column,
     x: menu.x,
@@ -210,9 +208,9 @@ function columnMenuProps(table: TableData, menu: MenuState, onClose: () => void)
     activeFilter: table.getFilter(column),
     isGrouped: inGroups(table.pipeline, column),
     onClose,
-    onSortAsc: () => table.setSort([...otherSorts, { column, direction: 'asc' }]),
-    onSortDesc: () => table.setSort([...otherSorts, { column, direction: 'desc' }]),
-    onSortClear: () => table.setSort(otherSorts),
+    onSortAsc: () => table.setSort(sortsWithColumnLast(sorts, column, 'asc')),
+    onSortDesc: () => table.setSort(sortsWithColumnLast(sorts, column, 'desc')),
+    onSortClear: () => table.setSort(sortsWithoutColumn(sorts, column)),
     onFilterSet: table.setFilter,
     onFilterClear: () => table.removeFilter(column),
     onGroupToggle: () => table.toggleGroup(column),
