@@ -334,6 +334,25 @@ describe('the pipeline', () => {
     expect(readsAfterValueList).toBeGreaterThan(readsAfterRun)
   })
 
+  it('keeps the previous view after a failed run, and reads a failed value list again', async () => {
+    const file = controlledSource(largeBytes)
+    const view = await openTable(file.source)
+    act(() => view.result.current.setFilter({ column: 'id', operator: 'lt', value: 10n }))
+    await until(() => view.result.current.filteredRowCount === 10)
+    file.failNextRead()
+    act(() => view.result.current.setSort([{ column: 'text', direction: 'asc' }]))
+    await until(() => !view.result.current.computing)
+    expect(view.result.current.filteredRowCount).toBe(10)
+    expect(view.result.current.pipeline.sorts).toEqual([{ column: 'text', direction: 'asc' }])
+    act(() => view.result.current.ensureRange(0, 10))
+    await until(() => view.result.current.getRow(9) !== undefined)
+    expect(view.result.current.getRow(9)?.id).toBe(9n)
+    file.failNextRead()
+    await expect(view.result.current.getUniqueValues('amount')).rejects.toThrow('read failed')
+    const again = await act(() => view.result.current.getUniqueValues('amount'))
+    expect(again).toHaveLength(97)
+  })
+
   it('resets the pipeline and the computed data, keeping the source', async () => {
     const view = await openTable(controlledSource(largeBytes).source)
     act(() => view.result.current.setFilter({ column: 'id', operator: 'lt', value: 10n }))
