@@ -10,6 +10,8 @@ export interface ContainerSize {
 export function useContainerSize(): ContainerSize {
   const containerRef = useRef<HTMLDivElement | null>(null)
   const [size, setSize] = useState<Size>({ width: 0, height: 0 })
+  // Compared outside the state update, which would render again before finding nothing changed.
+  const stored = useRef(size)
 
   useEffect(() => {
     const element = containerRef.current
@@ -19,7 +21,11 @@ export function useContainerSize(): ContainerSize {
       cancelAnimationFrame(frame)
       frame = requestAnimationFrame(() => {
         const box = entries[0]?.contentRect
-        if (box) setSize((previous) => settledSize(previous, box.width, box.height))
+        if (!box) return
+        const next = settledSize(stored.current, box.width, box.height)
+        if (next === stored.current) return
+        stored.current = next
+        setSize(next)
       })
     })
     observer.observe(element)
