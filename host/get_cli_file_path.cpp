@@ -1,7 +1,5 @@
 #include "host/get_cli_file_path.hpp"
 
-#include <glib.h>
-
 #include <string_view>
 
 namespace tabrin::host {
@@ -14,16 +12,19 @@ constexpr std::string_view parquet_suffix = ".parquet";
 std::optional<std::string> cli_file_path(std::span<const std::string> args) {
   if (args.size() < 2) return std::nullopt;
   const std::string& candidate = args[1];
-  if (!g_utf8_validate_len(candidate.data(), candidate.size(), nullptr)) return std::nullopt;
   if (!std::string_view(candidate).ends_with(parquet_suffix)) return std::nullopt;
   return candidate;
 }
 
 std::optional<std::string> get_cli_file_path(const platform::ProcessArguments& args, platform::PermittedScope& scope) {
   const auto list = args.list();
-  auto path = cli_file_path(list);
-  if (path) scope.admit_file(*path);
-  return path;
+  const auto path = cli_file_path(list);
+  if (!path) return std::nullopt;
+  scope.admit_file(*path);
+  // A name that is not UTF-8 still opens: the page gets it in a form the file commands decode.
+  auto named = platform::page_path(*path);
+  if (named.empty()) return std::nullopt;
+  return named;
 }
 
 }  // namespace tabrin::host

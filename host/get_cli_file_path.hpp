@@ -9,12 +9,13 @@
 
 namespace tabrin::host {
 
-// The first argument after the program path when it is valid UTF-8 ending in the exact
-// bytes ".parquet"; later arguments are never looked at.
+// The first argument after the program path when it ends in the exact bytes ".parquet", as the
+// system gave it; later arguments are never looked at.
 std::optional<std::string> cli_file_path(std::span<const std::string> args);
 
 // The command: reads the arguments afresh and admits exactly the named file to the scope
-// before the caller replies.
+// before the caller replies. The answer is the argument unchanged when it is UTF-8, else its
+// "file:" URL (see page_path).
 std::optional<std::string> get_cli_file_path(const platform::ProcessArguments& args, platform::PermittedScope& scope);
 
 }  // namespace tabrin::host

@@ -1,6 +1,9 @@
 #include "host/get_cli_file_path.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/tests/fakes.hpp"
 
@@ -36,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"two_files_first_wins", {"tabrin", "a.parquet", "b.parquet"}, "a.parquet"},
         PathCase{"option_first", {"tabrin", "--verbose", "a.parquet"}, std::nullopt},
         PathCase{"non_ascii", {"tabrin", "/data/dåtä 表.parquet"}, "/data/dåtä 表.parquet"},
-        PathCase{"invalid_utf8", {"tabrin", "/data/\xff\xfe.parquet"}, std::nullopt},
+        PathCase{"not_utf8_as_given", {"tabrin", "/data/caf\xe9.parquet"}, "/data/caf\xe9.parquet"},
         PathCase{"invalid_program_path", {"\xff\xfe", "a.parquet"}, "a.parquet"},
         PathCase{"missing_file_still_answered", {"tabrin", "/no/such/file.parquet"}, "/no/such/file.parquet"}),
     [](const ::testing::TestParamInfo<PathCase>& case_info) { return std::string(case_info.param.name); });
@@ -50,6 +53,36 @@ TEST(GetCliFilePath, AdmitsExactlyTheNamedFileAndNothingElse) {
   EXPECT_FALSE(scope.allows("/data/b.parquet"));
   EXPECT_FALSE(scope.allows("/data"));
 }
+
+struct UrlCase {
+  const char* name;
+  std::string arg;
+  std::string answer;  // relative to the current folder when it does not start with "file:"
+};
+
+class NonUtf8Name : public ::testing::TestWithParam<UrlCase> {};
+
+// JSON cannot carry such a name, so it is answered as a "file:" URL that the scope decodes back.
+TEST_P(NonUtf8Name, IsAnsweredAsAFileUrlThatPassesTheScope) {
+  platform::PermittedScope scope;
+  const auto answer = get_cli_file_path(FixedArguments({"tabrin", GetParam().arg}), scope);
+  ASSERT_TRUE(answer);
+  const std::string expected = GetParam().answer.starts_with("file:")
+                                   ? GetParam().answer
+                                   : platform::page_path(std::filesystem::current_path().string() + "/" + GetParam().arg);
+  EXPECT_EQ(*answer, expected);
+  EXPECT_TRUE(nlohmann::json(*answer).dump().starts_with("\"file:///"));
+  EXPECT_TRUE(scope.allows(*answer));
+  EXPECT_TRUE(scope.allows(GetParam().arg));
+  EXPECT_EQ(platform::scope_path(*answer), platform::scope_path(GetParam().arg));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NonUtf8Name,
+    ::testing::Values(UrlCase{"latin1", "/data/caf\xe9.parquet", "file:///data/caf%E9.parquet"},
+                      UrlCase{"reserved_bytes_too", "/d/50% \xff#?.parquet", "file:///d/50%25%20%FF%23%3F.parquet"},
+                      UrlCase{"relative", "caf\xe9.parquet", ""}),
+    [](const ::testing::TestParamInfo<UrlCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(GetCliFilePath, AdmitsNothingWithoutAFile) {
   platform::PermittedScope scope;

@@ -18,6 +18,12 @@ std::string not_found(std::string_view name) { return "Command " + std::string(n
 
 }  // namespace
 
+nlohmann::json call_args_from_body(std::string_view body) {
+  auto args = nlohmann::json::parse(body, nullptr, false);
+  if (args.is_discarded()) return nullptr;
+  return args;
+}
+
 std::string make_bridge_key() {
   std::array<std::uint8_t, bridge_key_bytes> raw{};
   std::size_t filled = 0;
@@ -79,6 +85,11 @@ void Bridge::dispatch_service(Call& call) {
     const std::string command(rest.substr(bar + 1));
     for (Service* service : services_) {
       if (service->name() == service_name) {
+        // Otherwise each argument would be reported missing, which hides what is wrong.
+        if (!call.args.is_object()) {
+          call.reply->refuse("invalid args for command `" + command + "`: the body is not a JSON object");
+          return;
+        }
         if (service->handle(command, call)) return;
         break;
       }

@@ -36,6 +36,10 @@ class Bridge {
   CommandHandler handler_;
 };
 
+// The argument record of a call from the body the page sent; anything that does not parse as JSON
+// comes out as null, which the bridge refuses as it refuses any body that is not an object.
+nlohmann::json call_args_from_body(std::string_view body);
+
 // A fresh random key for one launch, as hex text.
 std::string make_bridge_key();
 

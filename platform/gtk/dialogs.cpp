@@ -48,13 +48,18 @@ class GtkDialogs : public DialogBackend {
     }
     g_signal_connect(pending->chooser.get(), "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
       std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
-      std::optional<std::string> picked;
-      if (response == GTK_RESPONSE_ACCEPT) {
-        const GCharPtr name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-        if (name) picked = std::string(name.get());
-      }
       g_signal_handlers_disconnect_by_data(dialog, data);
-      owned->done(std::move(picked));
+      // An exception must not unwind through GTK; an unanswered call is abandoned instead.
+      try {
+        std::optional<std::string> picked;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          // The name's bytes as the system has them, whatever their encoding.
+          const GCharPtr name(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+          if (name) picked = std::string(name.get());
+        }
+        owned->done(std::move(picked));
+      } catch (...) {
+      }
     }), pending.get());
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->chooser.get()));
     pending.release();  // owned by the response handler from here on
@@ -72,7 +77,10 @@ class GtkDialogs : public DialogBackend {
       std::unique_ptr<std::function<void(bool)>> callback(static_cast<std::function<void(bool)>*>(data));
       g_signal_handlers_disconnect_by_data(self, data);
       gtk_widget_destroy(GTK_WIDGET(self));
-      (*callback)(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+      try {
+        (*callback)(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+      } catch (...) {
+      }
     }), owned.release());
     gtk_widget_show(dialog);
   }

@@ -136,10 +136,14 @@ void SchemeServer::on_request(WebKitURISchemeRequest* request, gpointer self) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = raw_path ? raw_path : "/";
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method && std::string_view(method) == "POST" && path.starts_with(bridge_path)) {
-    server->serve_call(request, path);
-  } else {
-    server->serve_asset(request, path);
+  // No exception may unwind through WebKit; a call that fails this far is abandoned by its channel.
+  try {
+    if (method && std::string_view(method) == "POST" && path.starts_with(bridge_path)) {
+      server->serve_call(request, path);
+    } else {
+      server->serve_asset(request, path);
+    }
+  } catch (...) {
   }
 }
 
@@ -172,8 +176,7 @@ void SchemeServer::serve_call(WebKitURISchemeRequest* request, std::string_view 
 
   Call call;
   call.command = command.get();
-  call.args = nlohmann::json::parse(body, nullptr, false);
-  if (call.args.is_discarded()) call.args = nullptr;
+  call.args = call_args_from_body(body);
   call.reply = std::move(reply);
   call.caller.window_label = window_label_;
   call.caller.webview_label = window_label_;

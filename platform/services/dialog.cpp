@@ -50,12 +50,18 @@ bool DialogService::handle(std::string_view command, Call& call) {
     // so other calls keep flowing while it is up.
     call.tasks->spawn([scope = scope_, backend = backend_, reply, filters = std::move(filters)]() mutable {
       backend->pick_file(std::move(filters), [scope, reply](std::optional<std::string> picked) {
-        if (!picked) {
-          reply->json(std::string("null"));
-          return;
+        // Runs inside the toolkit's response handler, which no exception may leave.
+        try {
+          if (!picked) {
+            reply->json(std::string("null"));
+            return;
+          }
+          scope->admit_file(*picked);
+          const std::string named = page_path(*picked);
+          reply->json(named.empty() ? std::string("null") : nlohmann::json(named).dump());
+        } catch (const std::exception& e) {
+          reply->refuse(e.what());
         }
-        scope->admit_file(*picked);
-        reply->json(nlohmann::json(*picked).dump());
       });
     });
     return true;

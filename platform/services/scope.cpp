@@ -1,5 +1,6 @@
 #include "platform/services/scope.hpp"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,26 @@ std::string scope_path(std::string_view path) {
   const std::string folder = current_folder();
   if (folder.empty()) return {};
   return folder == "/" ? "/" + plain : folder + "/" + plain;
+}
+
+std::string page_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return {};
+  if (g_utf8_validate_len(path.data(), path.size(), nullptr)) return std::string(path);
+  const std::string absolute = scope_path(path);
+  if (absolute.empty()) return {};
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : absolute) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (g_ascii_isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url.push_back(c);
+    } else {
+      url.push_back('%');
+      url.push_back(digits[byte >> 4]);
+      url.push_back(digits[byte & 0xF]);
+    }
+  }
+  return url;
 }
 
 void PermittedScope::admit_file(std::string_view path) {

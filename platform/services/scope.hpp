@@ -26,4 +26,9 @@ class PermittedScope {
 // text compared is exactly what the system resolves. Empty when the path cannot be used.
 std::string scope_path(std::string_view path);
 
+// The text by which the page names a native path. JSON carries only UTF-8, so a path that is not
+// UTF-8 goes as a percent-encoded "file:" URL of its absolute form, which scope_path decodes back to
+// the same bytes. Empty when the path cannot be used.
+std::string page_path(std::string_view path);
+
 }  // namespace tabrin::platform

@@ -91,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"Own", R"({})", Outcome::Kind::refused, "Command Own not found"},
         OrderCase{"own ", R"({})", Outcome::Kind::refused, "Command own  not found"}));
 
+class BridgeBodies : public BridgeFixture, public ::testing::WithParamInterface<const char*> {};
+
+// Said as it is, instead of as a missing first argument.
+TEST_P(BridgeBodies, RefusesABodyThatIsNotAJsonObject) {
+  TestCall test("plugin:echo|echo", call_args_from_body(GetParam()));
+  bridge.dispatch(key, std::move(test.call));
+  EXPECT_EQ(test.outcome->kind, Outcome::Kind::refused);
+  EXPECT_EQ(test.outcome->text, "invalid args for command `echo`: the body is not a JSON object");
+  EXPECT_EQ(echo.runs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BridgeBodies,
+                         ::testing::Values("{\"text\":", "[]", "", "{\"text\":\"\xff\"}", "\"text\"", "null", "1"));
+
+TEST_F(BridgeFixture, ReadsAnObjectBodyAsTheArguments) {
+  TestCall test("plugin:echo|echo", call_args_from_body(R"({"text":"ok"})"));
+  bridge.dispatch(key, std::move(test.call));
+  EXPECT_EQ(test.outcome->text, "\"ok\"");
+}
+
 TEST_F(BridgeFixture, ChecksServiceCommandsOnlyAndNeverTheProgramsOwn) {
   send("own", "{}");
   send("plugin:echo|echo", R"({"text":"a"})");

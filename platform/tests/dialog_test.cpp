@@ -64,6 +64,18 @@ TEST_F(DialogFixture, PickedFileIsAdmittedAloneBeforeTheReply) {
   EXPECT_EQ(dialogs->seen_filters[0].extensions, std::vector<std::string>{"parquet"});
 }
 
+// The reply is JSON, which cannot carry the name's bytes: the page gets a "file:" URL that the
+// file commands decode back to the picked file.
+TEST_F(DialogFixture, PickedNameThatIsNotUtf8IsAnsweredAsAFileUrl) {
+  dialogs->pick = "/data/caf\xe9.parquet";
+  const auto outcome = send("open", page_open_args);
+  ASSERT_EQ(outcome->kind, Outcome::Kind::json) << outcome->text;
+  EXPECT_EQ(outcome->text, "\"file:///data/caf%E9.parquet\"");
+  EXPECT_TRUE(scope->allows("file:///data/caf%E9.parquet"));
+  EXPECT_TRUE(scope->allows("/data/caf\xe9.parquet"));
+  EXPECT_FALSE(scope->allows("/data/caf.parquet"));
+}
+
 TEST_F(DialogFixture, CancelledDialogRepliesNullAndAdmitsNothing) {
   dialogs->pick.reset();
   EXPECT_EQ(send("open", page_open_args)->text, "null");
