@@ -6,36 +6,51 @@ namespace tabrin::platform {
 
 TaskRuntime::TaskRuntime(unsigned workers) {
   workers = std::max(1u, workers);
+  state_->busy.assign(workers, false);
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([state = state_, i] { work(state, i); });
 }
 
 TaskRuntime::~TaskRuntime() {
+  std::deque<std::function<void()>> dropped;
+  std::vector<bool> busy;
   {
-    const std::lock_guard guard(lock_);
-    stopping_ = true;
+    const std::lock_guard guard(state_->lock);
+    state_->stopping = true;
+    dropped.swap(state_->queue);
+    busy = state_->busy;
   }
-  wake_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  state_->wake.notify_all();
+  // Idle workers see the stop at once; busy ones finish their task unobserved.
+  for (std::size_t i = 0; i < workers_.size(); ++i) {
+    if (busy[i]) {
+      workers_[i].detach();
+    } else {
+      workers_[i].join();
+    }
+  }
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
   {
-    const std::lock_guard guard(lock_);
-    queue_.push_back(std::move(task));
+    const std::lock_guard guard(state_->lock);
+    if (state_->stopping) return;
+    state_->queue.push_back(std::move(task));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-void TaskRuntime::work() {
+void TaskRuntime::work(const std::shared_ptr<State>& state, std::size_t index) {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock guard(lock_);
-      wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock guard(state->lock);
+      state->busy[index] = false;
+      state->wake.wait(guard, [&] { return state->stopping || !state->queue.empty(); });
+      if (state->stopping) return;
+      task = std::move(state->queue.front());
+      state->queue.pop_front();
+      state->busy[index] = true;
     }
     task();
   }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,18 +16,24 @@ class TaskRuntime {
   explicit TaskRuntime(unsigned workers);
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
-  // Runs what was queued, then stops the workers.
+  // Drops what is still queued and stops the workers. A worker still inside a task (a read that
+  // the disk never answers) is not waited for: it ends on its own, and the process may exit first.
   ~TaskRuntime();
 
   void spawn(std::function<void()> task);
 
  private:
-  void work();
+  // Shared with the workers, so one that outlives the runtime still has it.
+  struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    std::vector<bool> busy;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<State>& state, std::size_t index);
 
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::thread> workers_;
 };
 

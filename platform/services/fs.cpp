@@ -116,6 +116,13 @@ ResourceId fs_open(const PermittedScope& scope, ResourceTable& table, const std:
   if (fd.get() < 0) {
     throw refusal("failed to open file at path: " + path + " with error: " + describe_os_error(errno));
   }
+  // Asked of the open descriptor, not the path, so a swap after the check cannot slip one in: a
+  // FIFO, device or folder could block a worker's read (and the file's lock) for good.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    throw refusal("failed to open file at path: " + path + " with error: " + describe_os_error(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw refusal("failed to open file at path: " + path + " with error: not a regular file");
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   return table.add(std::make_shared<OpenFile>(std::move(fd)));

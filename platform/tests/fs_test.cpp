@@ -151,6 +151,24 @@ TEST_F(FsFixture, OpensForReadingOnlyAndNeverCreatesOrTruncates) {
   EXPECT_EQ(table->size(), 0u);
 }
 
+// A FIFO without a writer would hold a worker (and the file's lock) in read() for good.
+TEST_F(FsFixture, RefusesToOpenWhatIsNotARegularFile) {
+  const std::string fifo = (dir / "fifo.parquet").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (dir / "folder.parquet").string();
+  fs::create_directory(folder);
+  const std::size_t before = open_descriptors();
+  for (const std::string& path : {fifo, folder}) {
+    service.scope()->admit_file(path);
+    const auto outcome = send("open", {{"path", path}, {"options", {{"read", true}}}});
+    EXPECT_EQ(outcome->kind, Outcome::Kind::refused);
+    EXPECT_EQ(outcome->text, "failed to open file at path: " + path + " with error: not a regular file");
+    EXPECT_EQ(send("stat", {{"path", path}})->kind, Outcome::Kind::json) << "stat still answers";
+  }
+  EXPECT_EQ(table->size(), 0u);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(FsFixture, ReadRepliesTheBytesZerosAndABigEndianCount) {
   const auto bytes = pattern_bytes(10, 1);
   const ResourceId rid = open(file);
