@@ -1,6 +1,6 @@
 import { existsSync, readdirSync, statSync } from 'node:fs'
 import { join, relative } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { URL, fileURLToPath } from 'node:url'
 
 /** The public Apache Parquet test files, read in place beside the project. */
 export const parquetTestingDir = fileURLToPath(new URL('../../shared/parquet-testing/', import.meta.url))
