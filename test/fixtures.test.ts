@@ -220,6 +220,11 @@ const claims: Claim[] = [
     // The levels of each page hold 24 entries without a value; the header says 8.
     v2NullCounts: { 'items.list.element.s': [8], 'items.list.element.i32': [8] },
   })),
+  {
+    name: fixtures.textByteOrderMarks, rows: 600, rowGroups: 1,
+    dataPageEncodings: { marked: ['PLAIN_DICTIONARY'], marked_unique: ['PLAIN'] },
+    schema: { marked: ['BYTE_ARRAY', 'UTF8'], marked_unique: ['BYTE_ARRAY', 'UTF8'] },
+  },
 ]
 
 interface ChunkRow {

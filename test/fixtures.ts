@@ -102,6 +102,9 @@ export const v2NullCountLow = 'v2-null-count-low.parquet'
 /** The same rows and the same under-counted `num_nulls`, dictionary-encoded (RLE_DICTIONARY). */
 export const v2NullCountLowDictionary = 'v2-null-count-low-dictionary.parquet'
 
+/** Texts with a leading U+FEFF (alone, doubled, and one after another character) in a dictionary-encoded column and a PLAIN one of unique texts, with nulls; by DuckDB. */
+export const textByteOrderMarks = 'text-byte-order-marks.parquet'
+
 // Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
 
 /** 5,000,000 rows in 40 Snappy row groups: int64 id, int32 bucket, double amount, 8-value category, unique string key. */

@@ -34,7 +34,7 @@ const expectedFailures: Record<string, { message: string | RegExp, why: string }
  */
 type Disagreement = 'decimal-product' | 'time-units' | 'json-parsed' | 'geometry' | 'map-key-text' | 'int96-converted'
   | 'text-from-bytes' | 'uuid-bytes' | 'float16' | 'variant' | 'empty-repeated-leaf' | 'int96-range'
-  | 'int96-toward-zero'
+  | 'int96-toward-zero' | 'text-byte-order-mark'
 
 /** Why each disagreement is this reader's rule, not a fault; the report names the rules a file needed. */
 const disagreementReasons: Record<Disagreement, string> = {
@@ -50,6 +50,7 @@ const disagreementReasons: Record<Disagreement, string> = {
   'variant': 'Variant values decoded by this reader',
   'empty-repeated-leaf': 'an empty repeated leaf (two-level list or top-level) is null, DuckDB gives an empty list',
   'int96-toward-zero': 'an INT96 instant before 1970 drops its sub-millisecond digits toward zero, DuckDB rounds down',
+  'text-byte-order-mark': 'a leading U+FEFF stays in the text, DuckDB\'s JavaScript values drop it (test/textBytes.test.ts compares with the bytes)',
   'int96-range': 'an INT96 instant beyond ±8,640,000,000,000,000 ms is an invalid date-time, DuckDB still gives an instant',
 }
 /** The rules a file needed, with the columns that needed each. */
@@ -82,7 +83,7 @@ function uuidText(bytes: Uint8Array): string {
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`
 }
 
-const utf8 = new TextDecoder()
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true })
 
 /** Leaf annotations found anywhere below a top-level node, which decide how its values are compared. */
 function annotations(node: SchemaNode): Set<Disagreement> {
@@ -100,7 +101,10 @@ function annotations(node: SchemaNode): Set<Disagreement> {
       found.add('int96-toward-zero')
     }
     if (element.repetition_type === 'REPEATED' && n.children.length === 0) found.add('empty-repeated-leaf')
-    if (element.type === 'BYTE_ARRAY') found.add('text-from-bytes')
+    if (element.type === 'BYTE_ARRAY') {
+      found.add('text-from-bytes')
+      found.add('text-byte-order-mark')
+    }
     if (element.logical_type?.type === 'UUID') found.add('uuid-bytes')
     if (element.logical_type?.type === 'FLOAT16') found.add('float16')
     if (element.logical_type?.type === 'VARIANT') found.add('variant')
@@ -141,7 +145,7 @@ function same(ours: ColumnValue, theirs: unknown, rules: Set<Disagreement>): boo
   }
   if (typeof ours === 'boolean') return ours === theirs
   if (typeof ours === 'string') {
-    if (typeof theirs === 'string') return ours === theirs
+    if (typeof theirs === 'string') return ours === theirs || (ours === `\ufeff${theirs}` && by('text-byte-order-mark', rules))
     if (theirs instanceof Uint8Array) return ours === utf8.decode(theirs) && by('text-from-bytes', rules)
     return false
   }

@@ -44,7 +44,7 @@ describe('convertValues', () => {
     ['JSON', { type: 'BYTE_ARRAY', converted_type: 'JSON' }, [text('\uFEFF{"a":[1,null]}'), text('"x"')], (v) => [...(v as ColumnValue[])],
       [{ a: [1, null] }, 'x']],
     ['UTF8 with a byte-order mark and a bad byte', { type: 'BYTE_ARRAY', converted_type: 'UTF8' },
-      [bytes(0xef, 0xbb, 0xbf, 0x41), bytes(0xff)], (v) => [...(v as ColumnValue[])], ['A', '\uFFFD']],
+      [bytes(0xef, 0xbb, 0xbf, 0x41), bytes(0xff)], (v) => [...(v as ColumnValue[])], ['\uFEFFA', '\uFFFD']],
     ['BYTE_ARRAY without annotation', { type: 'BYTE_ARRAY' }, [text('plain')], (v) => v[0], 'plain'],
     ['ENUM', { type: 'BYTE_ARRAY', converted_type: 'ENUM' }, [text('e')], (v) => v[0], 'e'],
     ['UUID stays bytes', { type: 'FIXED_LEN_BYTE_ARRAY', type_length: 16, logical_type: { type: 'UUID' } },
@@ -89,8 +89,8 @@ describe('convertValues', () => {
     expect(convertValues([text('t')], context(element, [variant]))).toEqual(['t'])
   })
 
-  it('decodes the texts of one page exactly as the UTF-8 decoder does, ASCII or not', () => {
-    const parts = ['plain', '', 'caf\u00e9', '\uFEFFbom', 'x'.repeat(300), '\u{1F600}', 'end']
+  it('decodes the texts of one page exactly as the UTF-8 decoder does, ASCII or not, keeping a leading U+FEFF', () => {
+    const parts = ['plain', '', 'caf\u00e9', '\uFEFFbom', '\uFEFF', 'x'.repeat(300), '\u{1F600}', 'end']
     const encoded = parts.map(text)
     // One buffer with length prefixes between the values, as a PLAIN page lays them out.
     const page = new Uint8Array(encoded.reduce((sum, e) => sum + 4 + e.length, 0) + 1)
@@ -104,9 +104,10 @@ describe('convertValues', () => {
     }
     page[at] = 0xff
     views.push(page.subarray(at, at + 1))
-    const decoder = new TextDecoder()
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true })
     const element: SchemaElement = { type: 'BYTE_ARRAY', converted_type: 'UTF8' }
     expect(convertValues(views, context(element))).toEqual(views.map((v) => decoder.decode(v)))
+    expect(Array.from(convertValues(views, context(element))).slice(3, 5)).toEqual(['\uFEFFbom', '\uFEFF'])
     expect(convertValues(views.slice(0, 3), context(element))).toEqual(['plain', '', 'caf\u00e9'])
   })
 

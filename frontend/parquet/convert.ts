@@ -22,8 +22,10 @@ export type ConvertedValues = DecodedValues | ArrayLike<ColumnValue>
 
 const twoTo32 = 4_294_967_296
 
-// Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
-const utf8Decoder = new TextDecoder('utf-8')
+// Not fatal: malformed sequences become U+FFFD. Texts keep a leading U+FEFF, as the built-in
+// `stringFromBytes` does; a JSON document drops it, as a byte-order mark, before it is parsed.
+const utf8Decoder = new TextDecoder('utf-8', { ignoreBOM: true })
+const jsonDecoder = new TextDecoder('utf-8')
 // One character per byte, so offsets into a page carry over to its decoded text; ASCII is the same in both.
 const latin1Decoder = new TextDecoder('latin1')
 // A page's texts are cut out of one decoded span only while the span is not mostly other bytes.
@@ -66,7 +68,7 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
   if (converted === 'TIMESTAMP_MILLIS') return timestamps(values, parsers, 'MILLIS')
   if (converted === 'TIMESTAMP_MICROS') return timestamps(values, parsers, 'MICROS')
   if (converted === 'JSON') {
-    return mapEach(values, (value) => JSON.parse(utf8Decoder.decode(value as Uint8Array)) as ColumnValue)
+    return mapEach(values, (value) => JSON.parse(jsonDecoder.decode(value as Uint8Array)) as ColumnValue)
   }
   if (converted === 'BSON') throw new Error('parquet bson not supported')
   if (converted === 'INTERVAL') throw new Error('parquet interval not supported')

@@ -17,7 +17,7 @@ const fields = [
   ['min', 'stats_min'], ['max', 'stats_max'], ['min_value', 'stats_min_value'], ['max_value', 'stats_max_value'],
 ] as const
 
-const utf8 = new TextDecoder()
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true })
 const covered = new Set<string>()
 
 /** Nanoseconds since the epoch of DuckDB's "YYYY-MM-DD[ hh:mm:ss[.fraction]][+00]" text. */
@@ -100,7 +100,9 @@ function compare(leaf: SchemaElement, value: ColumnValue, text: string, where: s
     return 'float'
   }
   if (typeof value === 'string') {
-    expect(value, where).toBe(isText(leaf) ? text : utf8.decode(blobBytes(text)))
+    // DuckDB's texts reach JavaScript without a leading U+FEFF; ours keep it, as the stored bytes do.
+    const expected = isText(leaf) ? text : utf8.decode(blobBytes(text))
+    expect(value === `\ufeff${expected}` ? expected : value, where).toBe(expected)
     return isText(leaf) ? 'string' : 'binary'
   }
   if (value instanceof Uint8Array && leaf.logical_type?.type === 'UUID') {

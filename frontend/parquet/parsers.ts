@@ -17,8 +17,9 @@ const millisPerDay = 86_400_000
 // The date-time range: beyond it a count gives an invalid date-time.
 const maxMillis = 8_640_000_000_000_000
 
-// Not fatal: malformed sequences become U+FFFD; a leading byte-order mark is dropped.
-const utf8 = new TextDecoder('utf-8')
+// Not fatal: malformed sequences become U+FFFD. A leading U+FEFF is part of the stored text and is
+// kept: a cell shows every character of its string.
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true })
 
 /** The date-time at a whole millisecond count, invalid beyond the range a date-time can hold. */
 function dateTimeAt(millis: number): Date {

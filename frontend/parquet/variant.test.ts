@@ -30,6 +30,7 @@ describe('decodeVariantValue', () => {
     ['int32', [0x14, ...le(123456, 4)], 123456],
     ['int64', [0x18, ...le(-5, 8)], -5n],
     ['short text', [0x09, 0x68, 0x69], 'hi'],
+    ['short text of a lone U+FEFF, kept', [0x0d, 0xef, 0xbb, 0xbf], '\ufeff'],
     ['null', [0x00], null],
     ['true', [0x04], true],
     ['false', [0x08], false],
@@ -41,6 +42,7 @@ describe('decodeVariantValue', () => {
     ['uuid', [0x50, 0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5, 0xa6, 0xb7, 0xc8, 0xd9, 0xea, 0xfb, 0x0c, 0x1d, 0x2e, 0x3f],
       'a0b1c2d3-e4f5-a6b7-c8d9-eafb0c1d2e3f'],
     ['long text', [0x40, 0x02, 0x00, 0x00, 0x00, 0x6f, 0x6b], 'ok'],
+    ['long text with a leading U+FEFF, kept', [0x40, 0x04, 0x00, 0x00, 0x00, 0xef, 0xbb, 0xbf, 0x41], '\ufeffA'],
     ['array', [0x03, 0x02, 0x00, 0x01, 0x02, 0x04, 0x00], [true, null]],
   ])('%s', (_, value, expected) => {
     expect(decode(bytes(...value))).toEqual(expected)
@@ -97,6 +99,10 @@ describe('readVariantMetadata', () => {
 
   it('uses wide offsets', () => {
     expect(readVariantMetadata(bytes(0x41, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x6f, 0x6b)).dictionary).toEqual(['ok'])
+  })
+
+  it('drops a leading byte-order mark from a name, as from the file\'s other names', () => {
+    expect(readVariantMetadata(bytes(0x01, 0x01, 0x00, 0x04, 0xef, 0xbb, 0xbf, 0x61)).dictionary).toEqual(['a'])
   })
 
   it.each<[string, number[], string]>([

@@ -13,7 +13,9 @@ const maxVariantDepth = 256
 // Sizes and offsets are unsigned and must stay below 2^31.
 const sizeLimit = 2 ** 31
 
+// Field names drop a leading byte-order mark, as the file's other names do; string values keep it.
 const utf8 = new TextDecoder()
+const textDecoder = new TextDecoder('utf-8', { ignoreBOM: true })
 
 // Every value starts with its own header byte, so a value of n bytes holds at most n values. Object
 // and array offsets may point at shared bytes; this bound stops a few hundred bytes of mutual
@@ -104,7 +106,7 @@ function decodeValue(
   switch (basicType) {
     case 0: return decodePrimitive(cursor, valueHeader, parsers)
     case 1: {
-      const text = utf8.decode(bytesAt(view, cursor.offset, valueHeader, 'short text'))
+      const text = textDecoder.decode(bytesAt(view, cursor.offset, valueHeader, 'short text'))
       cursor.offset += valueHeader
       return text
     }
@@ -177,7 +179,7 @@ function decodePrimitive(cursor: ByteCursor, type: number, parsers: ValueParsers
     const length = readSize(view, at, 4, 'length')
     const bytes = bytesAt(view, at + 4, length, 'value')
     cursor.offset = at + 4 + length
-    return type === 15 ? bytes : utf8.decode(bytes)
+    return type === 15 ? bytes : textDecoder.decode(bytes)
   }
   if (at + width > view.byteLength) throw outOfBounds('primitive')
   cursor.offset = at + width
