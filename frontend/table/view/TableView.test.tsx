@@ -319,6 +319,15 @@ describe('TableView active cell', () => {
     expect(selected()).toEqual([target])
     expect(document.activeElement).toBe(grid)
   })
+
+  it('leaves keys typed into the column menu to the menu', () => {
+    columnMenuMock.mockImplementation(() => <input aria-label="search" />)
+    showTable(fakeTable(5, ['a']))
+    fireEvent.contextMenu(screen.getByRole('columnheader'))
+    fireEvent.keyDown(screen.getByLabelText('search'), { key: 'ArrowDown' })
+    expect(screen.getAllByRole('gridcell').some((cell) => cell.getAttribute('aria-selected') === 'true')).toBe(false)
+    columnMenuMock.mockImplementation(() => null)
+  })
 })
 
 describe('TableView scrolling a cell into view', () => {
