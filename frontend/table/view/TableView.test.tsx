@@ -9,7 +9,7 @@ import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
 import { TableView } from './TableView.js'
 
 vi.mock('../useTableData.js', () => ({ useTableData: vi.fn() }))
-vi.mock('./ColumnMenu.js', () => ({ ColumnMenu: vi.fn(() => null) }))
+vi.mock('./ColumnMenu.js', () => ({ ColumnMenu: vi.fn() }))
 
 const summaryOf = (rowCount: number, names: readonly string[]): MetadataSummary => ({
   rowCount,
@@ -76,7 +76,7 @@ afterAll(() => {
 })
 beforeEach(() => {
   useTableDataMock.mockReset()
-  columnMenuMock.mockClear()
+  columnMenuMock.mockReset()
 })
 afterEach(cleanup)
 
@@ -326,7 +326,6 @@ describe('TableView active cell', () => {
     fireEvent.contextMenu(screen.getByRole('columnheader'))
     fireEvent.keyDown(screen.getByLabelText('search'), { key: 'ArrowDown' })
     expect(screen.getAllByRole('gridcell').some((cell) => cell.getAttribute('aria-selected') === 'true')).toBe(false)
-    columnMenuMock.mockImplementation(() => null)
   })
 })
 
