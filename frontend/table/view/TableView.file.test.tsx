@@ -1,10 +1,13 @@
 // @vitest-environment happy-dom
 import { readFileSync } from 'node:fs'
+import { URL as NodeURL, fileURLToPath } from 'node:url'
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react'
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
-import { fixturePath } from '../../../test/files.js'
 import type { MetadataSummary } from '../index.js'
 import { TableView } from './TableView.js'
+
+// The page's URL class stands in for Node's under happy-dom, and knows no file URLs.
+const fixturePath = (name: string) => fileURLToPath(new NodeURL(`../../../build/fixtures/${name}`, import.meta.url))
 
 const bytesOf = (name: string): ArrayBuffer => {
   const file = readFileSync(fixturePath(name))
