@@ -1,22 +1,60 @@
-// The real program under Xvfb, driven through WebDriver: the page's bridge object reads a file named
-// on the command line through stat/open/seek/read/close, and every refusal reaches the page.
+// The real program under Xvfb, driven through WebDriver and xdotool: the page's bridge object reads a
+// file named on the command line through stat/open/seek/read/close, every refusal reaches the page, and
+// the viewer opens files from the command line, the GTK file chooser and a drop, as the user sees them.
 // Run: npx vite-node host/tests/desktop_check.ts <path of the automation build>
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { dirname, join } from 'node:path'
+import { join } from 'node:path'
 import { inflateSync } from 'node:zlib'
+import { readFooterMetadata } from '../../frontend/parquet/index.js'
+import { bufferByteSource } from '../../frontend/table/index.js'
+import { formatFileSize } from '../../frontend/shell/index.js'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
-import { parquetTestingPath } from '../../test/files.js'
+import { queryRows, sqlString } from '../../test/duckdb.js'
 
 const overallTimeoutMs = 150_000
-const sliceBytes = 700
+/** How long any one wait for something in the window may take; far above what it needs. */
+const waitTimeoutMs = 30_000
+const pollMs = 50
+/** How long a Return in the chooser gets to close it before another is pressed. */
+const returnTakenMs = 5_000
+// Odd, so the whole-file read crosses slice boundaries at unaligned offsets.
+const sliceBytes = 10_007
+const firstRowsChecked = 10
 
 const binary = process.argv[2]
 if (!binary) throw new Error('usage: desktop_check.ts <program>')
-const fixture = parquetTestingPath('data', 'alltypes_plain.parquet')
-const sibling = join(dirname(fixture), 'alltypes_dictionary.parquet')
+
+// The check's files, written by DuckDB, which is also the reference for what the cells show.
+const dir = mkdtempSync(join(tmpdir(), 'tabrin-desktop-'))
+const fixture = join(dir, 'rows.parquet')
+const sibling = join(dir, 'sibling.parquet')
+const picked = join(dir, 'picked.parquet')
+const other = join(dir, 'other.parquet')
+const dropped = join(dir, 'dropped.parquet')
+const notParquet = join(dir, 'notes.parquet')
+const missing = join(dir, 'missing.parquet')
+// GTK keeps the files picked in its chooser as recent files and shows them first; a private data
+// folder keeps earlier runs out of this one's chooser.
+process.env.XDG_DATA_HOME = join(dir, 'data')
+const rowsQuery = `SELECT i::BIGINT AS id, 'row ' || i AS label, i / 8 AS ratio,
+  CASE WHEN i % 5 = 0 THEN NULL ELSE (i % 97)::INTEGER END AS small FROM range(12345) t(i)`
+async function writeFixtures(): Promise<void> {
+  const copy = (query: string, path: string) => queryRows(`COPY (${query}) TO ${sqlString(path)} (FORMAT parquet)`)
+  await copy(rowsQuery, fixture)
+  await copy('SELECT 1 AS one', sibling)
+  await copy('SELECT i AS n FROM range(1500) t(i)', picked)
+  await copy('SELECT 2 AS two', other)
+  await copy(`SELECT i AS n, 'x' || i AS s FROM range(2000) t(i)`, dropped)
+  writeFileSync(notParquet, 'name,value\n1,2\n')
+}
+
+/** The texts the grid shows for DuckDB's values of these plain columns. */
+function cellTextOf(value: unknown): string {
+  return value === null || value === undefined ? '∅' : String(value)
+}
 
 const failures: string[] = []
 function check(name: string, ok: boolean, detail: unknown = ''): void {
@@ -108,6 +146,105 @@ async function waitForMount(session: DesktopSession): Promise<void> {
     while (!root || root.childElementCount === 0) await new Promise((r) => setTimeout(r, 20))`)
 }
 
+/** Polls `probe` until `done` holds or the wait runs out; the last value either way, for the report. */
+async function waitUntil<T>(probe: () => Promise<T>, done: (value: T) => boolean, timeoutMs = waitTimeoutMs): Promise<T> {
+  const deadline = Date.now() + timeoutMs
+  let value = await probe()
+  while (!done(value) && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, pollMs))
+    value = await probe()
+  }
+  return value
+}
+
+/** Waits until two frames have been drawn after whatever the page has just done. */
+async function framesDrawn(session: DesktopSession): Promise<void> {
+  await session.run(`for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r))`)
+}
+
+const zoneSelector = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
+
+interface Facts {
+  zone: boolean
+  name: string | null
+  badge: string | null
+  stats: string | null
+}
+
+// What the toolbar shows of the open file (no name when none is open) and whether the drop zone is up.
+const factsScript = `
+  const zone = document.querySelector('${zoneSelector}') !== null
+  const close = document.querySelector('button[aria-label="Close file"]')
+  if (!close) return { zone, name: null, badge: null, stats: null }
+  const [, name, ...rest] = [...close.previousElementSibling.children]
+  const text = (tag) => rest.find((e) => e.tagName === tag)?.textContent ?? null
+  return { zone, name: name.textContent, badge: text('SPAN'), stats: text('DIV') }`
+
+const factsOf = (session: DesktopSession) => session.run<Facts>(factsScript)
+const sameFacts = (a: Facts, b: Facts) =>
+  a.zone === b.zone && a.name === b.name && a.badge === b.badge && a.stats === b.stats
+const statsFor = (rows: string, cols: number) => `·${rows}rows·${cols}cols`
+const noFile: Facts = { zone: true, name: null, badge: null, stats: null }
+
+/** Waits for the toolbar and content to show `expected`, and checks that they came to. */
+async function checkFacts(session: DesktopSession, name: string, expected: Facts): Promise<Facts> {
+  const shown = await waitUntil(() => factsOf(session), (f) => sameFacts(f, expected))
+  check(name, sameFacts(shown, expected), shown)
+  return shown
+}
+
+// The cell texts of the first rows, in column order, once every one of them has arrived.
+const firstRowsScript = `
+  const rows = []
+  for (let r = 1; r <= args[0]; r++) {
+    const row = document.querySelector('[role="row"][aria-rowindex="' + r + '"]')
+    if (!row) return null
+    const cells = [...row.querySelectorAll('[role="gridcell"]')]
+      .sort((a, b) => Number(a.getAttribute('aria-colindex')) - Number(b.getAttribute('aria-colindex')))
+      .map((cell) => cell.textContent)
+    if (cells.length === 0 || cells.includes('')) return null
+    rows.push(cells)
+  }
+  return rows`
+
+// The colour of the element that shows exactly the text args[0], or null while there is none.
+const colourOfText = `
+  const shown = [...document.querySelectorAll('#root div')].find((e) => e.childElementCount === 0 && e.textContent === args[0])
+  return shown ? getComputedStyle(shown).color : null`
+
+const clickScript = (selector: string) => `document.querySelector('${selector}').click()`
+const openButton = 'button[aria-label="Open file"]'
+const closeButton = 'button[aria-label="Close file"]'
+
+// Drops a file made in the page from the given bytes on the drop zone, as a drag from the desktop would.
+const dropScript = `
+  const [base64, name] = args
+  const text = atob(base64)
+  const bytes = new Uint8Array(text.length)
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i)
+  const file = new File([bytes], name)
+  const transfer = new DataTransfer()
+  transfer.items.add(file)
+  const zone = document.querySelector('${zoneSelector}')
+  if (!zone) throw new Error('no drop zone to drop on')
+  const event = new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer })
+  zone.dispatchEvent(event)
+  return event.defaultPrevented`
+
+async function dropFile(session: DesktopSession, path: string, name: string): Promise<boolean> {
+  return session.run<boolean>(dropScript, readFileSync(path).toString('base64'), name)
+}
+
+async function readerMessage(path: string): Promise<string> {
+  const bytes = readFileSync(path)
+  try {
+    await readFooterMetadata(bufferByteSource(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)))
+    return 'no failure'
+  } catch (e) {
+    return (e as Error).message
+  }
+}
+
 async function withFile(): Promise<void> {
   const session = await startDesktop(binary, [fixture])
   try {
@@ -163,84 +300,180 @@ async function withFile(): Promise<void> {
     )
     check('the window "Tabrin" is 1200 by 800', geometry.stdout.includes('Geometry: 1200x800'), geometry.stdout)
 
-    const colours = distinctColours(await session.screenshotPng())
+    await checkFacts(session, 'the command-line file shows no name, no badge, its row count grouped and its column count', {
+      zone: false,
+      name: '',
+      badge: null,
+      stats: statsFor('12,345', 4),
+    })
+    const shownRows = await waitUntil(() => session.run<string[][] | null>(firstRowsScript, firstRowsChecked), (r) => r !== null)
+    const reference = (await queryRows(`SELECT * FROM read_parquet(${sqlString(fixture)}) LIMIT ${firstRowsChecked}`)).map(
+      (row) => Object.values(row).map(cellTextOf),
+    )
+    check('the first rows show the cell texts of DuckDB', JSON.stringify(shownRows) === JSON.stringify(reference), {
+      shownRows,
+      reference,
+    })
+
+    await framesDrawn(session)
+    const colours = await waitUntil(async () => distinctColours(await session.screenshotPng()), (c) => c > 1)
     check('a screenshot of the window shows the page', colours > 1, colours)
+
+    await session.run(clickScript(closeButton))
+    await checkFacts(session, 'closing the file brings back the drop zone', noFile)
+
+    const taken = await dropFile(session, dropped, 'dropped.parquet')
+    check('the drop zone takes the drop', taken)
+    await checkFacts(session, 'a dropped file opens with its name, its size badge and its stats', {
+      zone: false,
+      name: 'dropped.parquet',
+      badge: formatFileSize(readFileSync(dropped).length),
+      stats: statsFor('2,000', 2),
+    })
+    await session.run(clickScript(closeButton))
+    await checkFacts(session, 'closing the dropped file brings back the drop zone', noFile)
+
+    const message = await readerMessage(notParquet)
+    await dropFile(session, notParquet, 'notes.parquet')
+    const colour = await waitUntil(() => session.run<string | null>(colourOfText, message), (c) => c !== null)
+    const failedFacts = await factsOf(session)
+    check(
+      `a file that is not Parquet shows "${message}" in red, with its badge and no stats`,
+      colour === 'rgb(239, 68, 68)' && failedFacts.badge === formatFileSize(readFileSync(notParquet).length) &&
+        failedFacts.stats === null,
+      { colour, failedFacts },
+    )
   } finally {
     await session.close()
   }
 }
 
-// Drives the GTK file chooser with xdotool: type the path into its location field, or cancel.
-// Asynchronous, so the pending WebDriver call that opened the dialog keeps going.
-async function answerChooser(display: string, path: string | null): Promise<void> {
+function xdotoolOn(display: string) {
   const run = promisify(execFile)
-  const xdotool = (...args: string[]) =>
+  return (...args: string[]) =>
     run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20_000, encoding: 'utf8' })
-  const pause = (ms: number) => new Promise((r) => setTimeout(r, ms))
-  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', 'Open File')
-  const id = found.stdout.trim().split('\n')[0]
-  if (!id) throw new Error('the open dialog did not show')
-  await xdotool('windowfocus', '--sync', id)
-  await pause(300)
-  if (path === null) {
-    await xdotool('key', '--window', id, 'Escape')
-    return
-  }
-  await xdotool('key', '--window', id, 'ctrl+l')
-  await pause(300)
-  await xdotool('type', '--window', id, '--delay', '15', path)
-  await pause(300)
-  await xdotool('key', '--window', id, 'Return')
 }
 
-const pickAndStat = `
-  const bridge = window.__TABRIN_BRIDGE__
-  const picked = await bridge.invoke('plugin:dialog|open', {
-    options: { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
-  })
-  const outcome = async (path) => {
+/** Whether the open dialog has gone, polled until it has or the wait runs out. */
+async function chooserGone(display: string, timeoutMs: number): Promise<boolean> {
+  const xdotool = xdotoolOn(display)
+  const shown = () =>
+    xdotool('search', '--onlyvisible', '--name', '^Open File$').then(
+      (found) => found.stdout.trim() !== '',
+      () => false,
+    )
+  return !(await waitUntil(shown, (up) => !up, timeoutMs))
+}
+
+// Drives the GTK file chooser with xdotool: type the path into its location field, or cancel. GTK
+// handles the keys in order, so the location field that Ctrl+L opens takes the typing that follows.
+async function answerChooser(display: string, path: string | null): Promise<void> {
+  const xdotool = xdotoolOn(display)
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const found = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Open File$')
+    const id = found.stdout.trim().split('\n')[0]
+    if (!id) throw new Error('the open dialog did not show')
     try {
-      return (await bridge.invoke('plugin:fs|stat', { path })).size
-    } catch (e) {
-      return e.message
+      await xdotool('windowfocus', '--sync', id)
+      if (path === null) {
+        await xdotool('key', '--window', id, 'Escape')
+      } else {
+        await xdotool('key', '--window', id, 'ctrl+l')
+        await xdotool('type', '--window', id, '--delay', '15', path)
+        // A completion list open over the field takes the first Return; the next one opens the file.
+        for (let presses = 0; presses < 3; presses++) {
+          await xdotool('key', '--window', id, 'Return')
+          if (await chooserGone(display, returnTakenMs)) return
+        }
+      }
+    } catch {
+      // GTK may replace the window just after showing it, so keys for the old one fail: answer the new
+      // one. When none is left the page's state tells what was taken.
+      if (await chooserGone(display, 0)) return
+      continue
     }
+    if (await chooserGone(display, waitTimeoutMs)) return
   }
-  return { picked, pickedStat: picked === null ? null : await outcome(picked), otherStat: await outcome(args[0]) }`
+  throw new Error('the open dialog did not take the answer')
+}
+
+/** Ctrl+O as a real key press on the viewer's window. */
+async function pressCtrlO(display: string): Promise<void> {
+  const xdotool = xdotoolOn(display)
+  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin$')
+  const id = found.stdout.trim().split('\n')[0]
+  await xdotool('windowfocus', '--sync', id)
+  await xdotool('key', '--clearmodifiers', 'ctrl+o')
+}
 
 async function withDialog(): Promise<void> {
-  const dir = mkdtempSync(join(tmpdir(), 'tabrin-dialog-'))
-  const picked = join(dir, 'picked.parquet')
-  const other = join(dir, 'other.parquet')
-  writeFileSync(picked, Buffer.alloc(1234, 1))
-  writeFileSync(other, Buffer.alloc(10, 2))
-  const session = await startDesktop(binary, [])
-  try {
-    await waitForMount(session)
-    type Picked = { picked: string | null; pickedStat: number | string | null; otherStat: number | string }
-    const cancelled = session.run<Picked>(pickAndStat, other)
-    await answerChooser(session.display, null)
-    const nothing = await cancelled
-    check('a cancelled dialog answers null and admits nothing', nothing.picked === null && nothing.otherStat === `forbidden path: ${other}`, nothing)
-
-    const chosen = session.run<Picked>(pickAndStat, other)
-    await answerChooser(session.display, picked)
-    const result = await chosen
-    check('the picked file is answered and admitted', result.picked === picked && result.pickedStat === 1234, result)
-    check('another file in the same folder stays refused', result.otherStat === `forbidden path: ${other}`, result)
-  } finally {
-    await session.close()
-    rmSync(dir, { recursive: true, force: true })
-  }
-}
-
-async function withoutFile(): Promise<void> {
   const session = await startDesktop(binary, [])
   try {
     await waitForMount(session)
     const answered = await session.run<string | null>(`return await window.__TABRIN_BRIDGE__.invoke('get_cli_file_path', {})`)
     check('without arguments get_cli_file_path answers null', answered === null, answered)
-    const got = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: fixture })
-    check('nothing is admitted without arguments', got === `forbidden path: ${fixture}`, got)
+    const unadmitted = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: fixture })
+    check('nothing is admitted without arguments', unadmitted === `forbidden path: ${fixture}`, unadmitted)
+
+    const empty = await factsOf(session)
+    await session.run(clickScript(openButton))
+    await answerChooser(session.display, null)
+    await framesDrawn(session)
+    const afterCancel = await factsOf(session)
+    const stillRefused = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: other })
+    check(
+      'the Open button shows the chooser, and a cancel changes nothing and admits nothing',
+      empty.zone && sameFacts(afterCancel, empty) && stillRefused === `forbidden path: ${other}`,
+      { empty, afterCancel, stillRefused },
+    )
+
+    await pressCtrlO(session.display)
+    await answerChooser(session.display, picked)
+    const opened = await checkFacts(session, 'Ctrl+O shows the chooser, and the picked file opens with its name and no badge', {
+      zone: false,
+      name: 'picked.parquet',
+      badge: null,
+      stats: statsFor('1,500', 1),
+    })
+    const otherRefused = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: other })
+    check('another file in the same folder stays refused', otherRefused === `forbidden path: ${other}`, otherRefused)
+
+    await session.run(clickScript(openButton))
+    await answerChooser(session.display, null)
+    await framesDrawn(session)
+    const kept = await factsOf(session)
+    check('a cancel while a file is open keeps it', sameFacts(kept, opened), kept)
+  } finally {
+    await session.close()
+  }
+}
+
+// The page's own attempt (get_cli_file_path, then the stat) is sent at mount, before these calls,
+// and the host answers in order; so once these are answered, so is the page's attempt.
+const settleCliAttempt = `
+  await new Promise((r) => requestAnimationFrame(r))
+  const bridge = window.__TABRIN_BRIDGE__
+  const path = await bridge.invoke('get_cli_file_path', {})
+  try {
+    await bridge.invoke('plugin:fs|stat', { path })
+    return { path, stat: 'no refusal' }
+  } catch (e) {
+    return { path, stat: e.message }
+  }`
+
+async function withMissingFile(): Promise<void> {
+  const session = await startDesktop(binary, [missing])
+  try {
+    await waitForMount(session)
+    const attempt = await session.run<{ path: string; stat: string }>(settleCliAttempt)
+    await framesDrawn(session)
+    const facts = await factsOf(session)
+    check(
+      'a command-line path that does not exist leaves the drop zone',
+      attempt.path === missing && attempt.stat.startsWith(`failed to get metadata of path: ${missing}`) &&
+        sameFacts(facts, noFile),
+      { attempt, facts },
+    )
   } finally {
     await session.close()
   }
@@ -252,11 +485,14 @@ const watchdog = setTimeout(() => {
 }, overallTimeoutMs)
 
 try {
+  await writeFixtures()
   await withFile()
-  await withoutFile()
+  await withMissingFile()
   await withDialog()
 } catch (e) {
   check('the desktop session ran', false, String(e))
+} finally {
+  rmSync(dir, { recursive: true, force: true })
 }
 clearTimeout(watchdog)
 process.exit(failures.length === 0 ? 0 : 1)
