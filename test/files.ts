@@ -1,11 +1,15 @@
 import { existsSync, readdirSync, statSync } from 'node:fs'
 import { join, relative } from 'node:path'
-import { URL, fileURLToPath } from 'node:url'
+import { fileURLToPath } from 'node:url'
+
+// Through a variable: the bundler rewrites `new URL(literal, import.meta.url)` into a page address
+// in DOM test environments.
+const here = import.meta.url
 
 /** The public Apache Parquet test files, read in place beside the project. */
-export const parquetTestingDir = fileURLToPath(new URL('../../shared/parquet-testing/', import.meta.url))
+export const parquetTestingDir = fileURLToPath(new URL('../../shared/parquet-testing/', here))
 /** The project's own generated fixtures (see scripts/fixtures). */
-export const fixtureDir = fileURLToPath(new URL('../build/fixtures/', import.meta.url))
+export const fixtureDir = fileURLToPath(new URL('../build/fixtures/', here))
 
 export function parquetTestingPath(...parts: string[]): string {
   return join(parquetTestingDir, ...parts)
