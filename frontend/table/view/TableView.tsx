@@ -33,6 +33,8 @@ interface MenuState {
   column: string
   x: number
   y: number
+  /** Counts the openings, so that each one is a fresh menu with fresh local state. */
+  opening: number
 }
 
 const shimmerKeyframes = '@keyframes tabrin-shimmer { 0% { background-position: 200% 0 } 100% { background-position: -200% 0 } }'
@@ -106,7 +108,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   }, [resizing, updateResize, endResize])
 
   const [menu, setMenu] = useState<MenuState | null>(null)
-  const openMenu = useCallback((column: string, x: number, y: number) => setMenu({ column, x, y }), [])
+  const openings = useRef(0)
+  const openMenu = useCallback((column: string, x: number, y: number) => {
+    openings.current += 1
+    setMenu({ column, x, y, opening: openings.current })
+  }, [])
   const closeMenu = useCallback(() => setMenu(null), [])
 
   const gridStyle = { ...gridStyles.container, ...style }
@@ -190,7 +196,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
           </div>
         </div>
       </div>
-      {menu && <ColumnMenu {...columnMenuProps(table, menu, closeMenu)} />}
+      {menu && <ColumnMenu key={menu.opening} {...columnMenuProps(table, menu, closeMenu)} />}
     </div>
   )
 }
