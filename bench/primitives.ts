@@ -1,8 +1,11 @@
 // Throughput of the value primitives and the schema tree: 16-byte decimals (beside a hex-text
-// BigInt parse of the same bytes), narrow decimals, WKB polygons, and schemaPathOf for every column
-// of a 500-column schema. Prints figures and ratios; asserts nothing.
+// BigInt parse of the same bytes), narrow decimals, decimal cells (unscaled values to scaled
+// numbers, as a page converts them), WKB polygons, and schemaPathOf for every column of a
+// 500-column schema. Prints figures and ratios; asserts nothing.
+import { convertValues } from '../frontend/parquet/convert.js'
 import { cursorOver } from '../frontend/parquet/cursor.js'
 import { decimalFromBytes } from '../frontend/parquet/decimal.js'
+import { builtInParsers } from '../frontend/parquet/parsers.js'
 import { schemaPathOf } from '../frontend/parquet/schema.js'
 import type { SchemaElement } from '../frontend/parquet/types.js'
 import { readWkbGeometry } from '../frontend/parquet/wkb.js'
@@ -74,6 +77,27 @@ function main(): void {
   const narrow = randomBytes(decimalCount, 4)
   const narrowMillis = median(() => { for (const bytes of narrow) sink += decimalFromBytes(bytes) })
   console.log(`decimalFromBytes, 4 bytes: ${narrowMillis.toFixed(2)} ms (${rate(decimalCount, narrowMillis)})`)
+
+  // Decimal cells: full-width random decimal(38)s, the same bytes holding small unscaled values (the
+  // usual content of a wide decimal column), and INT64 decimal(18)s.
+  const small = randomBytes(decimalCount, 16).map((bytes) => {
+    bytes.fill(bytes[15] & 0x80 ? 0xff : 0, 0, 10)
+    return bytes
+  })
+  const int64s = new BigInt64Array(decimalCount)
+  for (let i = 0; i < decimalCount; i++) int64s[i] = BigInt.asIntN(64, BigInt(i) * 7919n * 1_000_003_001n)
+  const cells: [string, ArrayLike<unknown>, string, number][] = [
+    ['decimal(38, 10), 16 random bytes', wide, 'FIXED_LEN_BYTE_ARRAY', 10],
+    ['decimal(38, 38), 16 random bytes', wide, 'FIXED_LEN_BYTE_ARRAY', 38],
+    ['decimal(38, 10), small unscaled values', small, 'FIXED_LEN_BYTE_ARRAY', 10],
+    ['decimal(18, 4), INT64', int64s, 'INT64', 4],
+  ]
+  for (const [label, values, type, scale] of cells) {
+    const element: SchemaElement = { name: 'd', type: type as SchemaElement['type'], converted_type: 'DECIMAL', scale, precision: 38 }
+    const context = { element, schemaPath: [], parsers: builtInParsers }
+    const millis = median(() => { sink += convertValues(values as Uint8Array[], context).length })
+    console.log(`decimal cells, ${label}: ${millis.toFixed(2)} ms (${rate(values.length, millis)})`)
+  }
 
   const shapes = polygons()
   const megabytes = shapes.reduce((total, bytes) => total + bytes.length, 0) / 1e6

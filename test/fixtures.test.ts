@@ -225,6 +225,14 @@ const claims: Claim[] = [
     dataPageEncodings: { marked: ['PLAIN_DICTIONARY'], marked_unique: ['PLAIN'] },
     schema: { marked: ['BYTE_ARRAY', 'UTF8'], marked_unique: ['BYTE_ARRAY', 'UTF8'] },
   },
+  {
+    name: fixtures.decimalDigits, rows: 3000, rowGroups: 1,
+    schema: {
+      d38_38: ['FIXED_LEN_BYTE_ARRAY', 'DECIMAL', 'precision=38'], d38_10: ['FIXED_LEN_BYTE_ARRAY', 'DECIMAL'],
+      d18_6: ['INT64', 'DECIMAL', 'precision=18'], d9_4: ['INT32', 'DECIMAL', 'precision=9'],
+    },
+    spotValues: [['d38_38', 0, '.90293690697406552751975134056109100495'], ['d38_10', 1, '-671810441599659306584122680.1035266756'], ['d38_38', 5, null]],
+  },
 ]
 
 interface ChunkRow {

@@ -104,6 +104,8 @@ export const v2NullCountLowDictionary = 'v2-null-count-low-dictionary.parquet'
 
 /** Texts with a leading U+FEFF (alone, doubled, and one after another character) in a dictionary-encoded column and a PLAIN one of unique texts, with nulls; by DuckDB. */
 export const textByteOrderMarks = 'text-byte-order-marks.parquet'
+/** 3,000 rows of decimals cut from 38 pseudo-random digits: DECIMAL(38, 38) (two ways), (38, 20), (38, 10), (38, 6) of 15 digits, (18, 6) and (9, 4), signs alternating, a null every 11th row; by DuckDB. */
+export const decimalDigits = 'decimal-digits.parquet'
 
 // Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
 

@@ -38,7 +38,7 @@ type Disagreement = 'decimal-product' | 'time-units' | 'json-parsed' | 'geometry
 
 /** Why each disagreement is this reader's rule, not a fault; the report names the rules a file needed. */
 const disagreementReasons: Record<Disagreement, string> = {
-  'decimal-product': 'decimals are the unscaled value divided by 10^scale in doubles, DuckDB converts its own way (last-bit differences)',
+  'decimal-product': 'decimals are the doubles nearest their exact values, DuckDB\'s JavaScript values are doubles of its own making (last-bit differences; test/exactValues.test.ts compares with the digits)',
   'time-units': 'TIME values stay the stored counts, DuckDB gives microseconds',
   'json-parsed': 'JSON columns are parsed values, DuckDB gives the text',
   'geometry': 'WKB columns are geometry records, DuckDB gives the bytes',
@@ -50,7 +50,7 @@ const disagreementReasons: Record<Disagreement, string> = {
   'variant': 'Variant values decoded by this reader',
   'empty-repeated-leaf': 'an empty repeated leaf (two-level list or top-level) is null, DuckDB gives an empty list',
   'int96-toward-zero': 'an INT96 instant before 1970 drops its sub-millisecond digits toward zero, DuckDB rounds down',
-  'text-byte-order-mark': 'a leading U+FEFF stays in the text, DuckDB\'s JavaScript values drop it (test/textBytes.test.ts compares with the bytes)',
+  'text-byte-order-mark': 'a leading U+FEFF stays in the text, DuckDB\'s JavaScript values drop it (test/exactValues.test.ts compares with the bytes)',
   'int96-range': 'an INT96 instant beyond ±8,640,000,000,000,000 ms is an invalid date-time, DuckDB still gives an instant',
 }
 /** The rules a file needed, with the columns that needed each. */
@@ -134,7 +134,7 @@ function same(ours: ColumnValue, theirs: unknown, rules: Set<Disagreement>): boo
     if (typeof theirs !== 'number') return false
     if (Number.isNaN(ours)) return Number.isNaN(theirs)
     if (ours === theirs) return true
-    // Our doubles divide by 10^scale; DuckDB converts its decimals its own way: the two may differ in the last bit.
+    // Our decimals are the doubles nearest their digits; DuckDB converts its own way: the two may differ in the last bit.
     return Math.abs(ours - theirs) <= Math.abs(theirs) * 4 * Number.EPSILON && by('decimal-product', rules)
   }
   if (typeof ours === 'bigint') {

@@ -1,6 +1,6 @@
 import type { ColumnValue } from './columnValue.js'
 import type { ByteCursor } from './cursor.js'
-import { decimalFromBytes, scaleDecimal } from './decimal.js'
+import { scaleDecimal, unscaledFromBytes } from './decimal.js'
 import type { DecodedValues } from './encodings.js'
 import { halfFloatFromBytes } from './halfFloat.js'
 import { int96ToNanos } from './int96.js'
@@ -53,7 +53,7 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
     const output = new Float64Array(count)
     for (let i = 0; i < count; i++) {
       const value = values[i]
-      output[i] = scaleDecimal(value instanceof Uint8Array ? decimalFromBytes(value) : Number(value), scale)
+      output[i] = scaleDecimal(value instanceof Uint8Array ? unscaledFromBytes(value) : value as number | bigint, scale)
     }
     return output
   }

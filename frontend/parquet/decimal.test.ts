@@ -1,4 +1,5 @@
-import { decimalFromBytes, scaleDecimal } from './decimal.js'
+import { random } from '../../test/random.js'
+import { decimalFromBytes, scaleDecimal, unscaledFromBytes } from './decimal.js'
 
 describe('decimalFromBytes', () => {
   it.each([
@@ -43,8 +44,29 @@ describe('scaleDecimal', () => {
     [7, 0, 7],
     [7, -3, 7000],
     [1, 22, 1e-22],
+    [1, 40, 1e-40],
+    [-5n, 30, -5e-30],
+    [2n ** 53n + 1n, 0, 9007199254740992],
+    [2n ** 53n + 3n, 0, 9007199254740996],
+    // The unscaled integer and 10^38 are both inexact doubles: dividing them rounds three times.
+    [2037804541381055839500000000000000n, 38, 0.000020378045413810557],
+    [-99999999999999999999999999999999999999n, 38, -1],
+    [12345678901234567890123456789n, 10, 1234567890123456789.0123456789],
   ])('%d at scale %d is %d', (unscaled, scale, expected) => {
     expect(scaleDecimal(unscaled, scale)).toBe(expected)
+  })
+
+  it('gives the double nearest the exact value, for any width and scale', () => {
+    const next = random(20260517)
+    for (let n = 0; n < 3000; n++) {
+      const bytes = new Uint8Array(1 + (next() % 16)).map(() => next() & 0xff)
+      // Every third value small, as a wide column's values mostly are.
+      if (n % 3 === 0) bytes.fill(bytes[bytes.length - 1] & 0x80 ? 0xff : 0, 0, Math.max(bytes.length - 5, 0))
+      let exact = BigInt.asUintN(8 * bytes.length, BigInt(`0x${Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')}`))
+      if (bytes[0] & 0x80) exact -= 1n << BigInt(8 * bytes.length)
+      const scale = (next() % 45) - 4
+      expect(scaleDecimal(unscaledFromBytes(bytes), scale), `${exact}e${-scale}`).toBe(Number(`${exact}e${-scale}`))
+    }
   })
 })
 

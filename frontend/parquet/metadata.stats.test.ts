@@ -90,10 +90,8 @@ function compare(leaf: SchemaElement, value: ColumnValue, text: string, where: s
     if (leaf.type === 'FLOAT') expect(value, where).toBe(Math.fround(expected))
     else if (leaf.type === 'DOUBLE') expect(value, where).toBe(expected)
     else {
-      // A decimal whose unscaled integer is exact in a double rounds once, to the double nearest its text;
-      // wider ones round twice, and half floats are printed by DuckDB through a wider float.
-      const exact = decimal && Math.abs(Number(unscaled(text))) <= Number.MAX_SAFE_INTEGER
-      const tolerance = exact ? 0 : Math.abs(expected) * (decimal ? 2 ** -50 : 2 ** -10)
+      // A decimal is the double nearest its text; half floats are printed by DuckDB through a wider float.
+      const tolerance = decimal ? 0 : Math.abs(expected) * 2 ** -10
       expect(Math.abs(value - expected), where).toBeLessThanOrEqual(tolerance)
       return decimal ? `decimal ${leaf.type}` : 'float16'
     }

@@ -1,6 +1,6 @@
 import type { ColumnValue } from './columnValue.js'
 import { cursorOver } from './cursor.js'
-import { decimalFromBytes, scaleDecimal } from './decimal.js'
+import { scaleDecimal, unscaledFromBytes } from './decimal.js'
 import { applyGeoMetadata } from './geo.js'
 import { halfFloatFromBytes } from './halfFloat.js'
 import {
@@ -195,7 +195,7 @@ export function convertStatValue(bytes: Uint8Array | undefined, leaf: SchemaElem
   }
   if (type === 'INT32' && length === 4) return new DataView(bytes.buffer, bytes.byteOffset, 4).getInt32(0, true)
   if (type === 'INT64' && length === 8) return new DataView(bytes.buffer, bytes.byteOffset, 8).getBigInt64(0, true)
-  if (convertedType === 'DECIMAL') return scaleDecimal(decimalFromBytes(bytes), leaf.scale ?? 0)
+  if (convertedType === 'DECIMAL') return scaleDecimal(unscaledFromBytes(bytes), leaf.scale ?? 0)
   if (logicalType?.type === 'FLOAT16') return halfFloatFromBytes(bytes)
   return bytes
 }

@@ -193,10 +193,10 @@ function decodePrimitive(cursor: ByteCursor, type: number, parsers: ValueParsers
     case 6: return view.getBigInt64(at, true)
     case 7: return view.getFloat64(at, true)
     case 8: return scaleDecimal(view.getInt32(at + 1, true), view.getUint8(at))
-    case 9: return scaleDecimal(Number(view.getBigInt64(at + 1, true)), view.getUint8(at))
+    case 9: return scaleDecimal(view.getBigInt64(at + 1, true), view.getUint8(at))
     case 10: {
       const unscaled = (view.getBigInt64(at + 9, true) << 64n) | view.getBigUint64(at + 1, true)
-      return scaleDecimal(Number(unscaled), view.getUint8(at))
+      return scaleDecimal(unscaled, view.getUint8(at))
     }
     case 11: return parsers.dateFromDays(view.getInt32(at, true))
     case 12:
