@@ -11,15 +11,11 @@ import { inflateSync } from 'node:zlib'
 import { readFooterMetadata } from '../../frontend/parquet/index.js'
 import { bufferByteSource } from '../../frontend/table/index.js'
 import { formatFileSize } from '../../frontend/shell/index.js'
+import { answerChooser, pressKeysOn, waitUntil } from '../../test/desktopInput.js'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
 
 const overallTimeoutMs = 150_000
-/** How long any one wait for something in the window may take; far above what it needs. */
-const waitTimeoutMs = 30_000
-const pollMs = 50
-/** How long a Return in the chooser gets to close it before another is pressed. */
-const returnTakenMs = 5_000
 // Odd, so the whole-file read crosses slice boundaries at unaligned offsets.
 const sliceBytes = 10_007
 const firstRowsChecked = 10
@@ -144,17 +140,6 @@ async function waitForMount(session: DesktopSession): Promise<void> {
   await session.run(`
     const root = document.getElementById('root')
     while (!root || root.childElementCount === 0) await new Promise((r) => setTimeout(r, 20))`)
-}
-
-/** Polls `probe` until `done` holds or the wait runs out; the last value either way, for the report. */
-async function waitUntil<T>(probe: () => Promise<T>, done: (value: T) => boolean, timeoutMs = waitTimeoutMs): Promise<T> {
-  const deadline = Date.now() + timeoutMs
-  let value = await probe()
-  while (!done(value) && Date.now() < deadline) {
-    await new Promise((r) => setTimeout(r, pollMs))
-    value = await probe()
-  }
-  return value
 }
 
 /** Waits until two frames have been drawn after whatever the page has just done. */
@@ -348,64 +333,6 @@ async function withFile(): Promise<void> {
   }
 }
 
-function xdotoolOn(display: string) {
-  const run = promisify(execFile)
-  return (...args: string[]) =>
-    run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20_000, encoding: 'utf8' })
-}
-
-/** Whether the open dialog has gone, polled until it has or the wait runs out. */
-async function chooserGone(display: string, timeoutMs: number): Promise<boolean> {
-  const xdotool = xdotoolOn(display)
-  const shown = () =>
-    xdotool('search', '--onlyvisible', '--name', '^Open File$').then(
-      (found) => found.stdout.trim() !== '',
-      () => false,
-    )
-  return !(await waitUntil(shown, (up) => !up, timeoutMs))
-}
-
-// Drives the GTK file chooser with xdotool: type the path into its location field, or cancel. GTK
-// handles the keys in order, so the location field that Ctrl+L opens takes the typing that follows.
-async function answerChooser(display: string, path: string | null): Promise<void> {
-  const xdotool = xdotoolOn(display)
-  for (let attempt = 0; attempt < 3; attempt++) {
-    const found = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Open File$')
-    const id = found.stdout.trim().split('\n')[0]
-    if (!id) throw new Error('the open dialog did not show')
-    try {
-      await xdotool('windowfocus', '--sync', id)
-      if (path === null) {
-        await xdotool('key', '--window', id, 'Escape')
-      } else {
-        await xdotool('key', '--window', id, 'ctrl+l')
-        await xdotool('type', '--window', id, '--delay', '15', path)
-        // A completion list open over the field takes the first Return; the next one opens the file.
-        for (let presses = 0; presses < 3; presses++) {
-          await xdotool('key', '--window', id, 'Return')
-          if (await chooserGone(display, returnTakenMs)) return
-        }
-      }
-    } catch {
-      // GTK may replace the window just after showing it, so keys for the old one fail: answer the new
-      // one. When none is left the page's state tells what was taken.
-      if (await chooserGone(display, 0)) return
-      continue
-    }
-    if (await chooserGone(display, waitTimeoutMs)) return
-  }
-  throw new Error('the open dialog did not take the answer')
-}
-
-/** Ctrl+O as a real key press on the viewer's window. */
-async function pressCtrlO(display: string): Promise<void> {
-  const xdotool = xdotoolOn(display)
-  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin$')
-  const id = found.stdout.trim().split('\n')[0]
-  await xdotool('windowfocus', '--sync', id)
-  await xdotool('key', '--clearmodifiers', 'ctrl+o')
-}
-
 async function withDialog(): Promise<void> {
   const session = await startDesktop(binary, [])
   try {
@@ -427,7 +354,7 @@ async function withDialog(): Promise<void> {
       { empty, afterCancel, stillRefused },
     )
 
-    await pressCtrlO(session.display)
+    await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o')
     await answerChooser(session.display, picked)
     const opened = await checkFacts(session, 'Ctrl+O shows the chooser, and the picked file opens with its name and no badge', {
       zone: false,
