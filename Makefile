@@ -42,8 +42,7 @@ test-native: native native-sanitize
 test: test-frontend test-native
 
 run: build
-	@if [ -x $(NATIVE)/host/tabrin ]; then $(NATIVE)/host/tabrin $(FILE); \
-	else echo "The desktop program is not built yet: only the front end exists so far."; exit 1; fi
+	@$(NATIVE)/host/tabrin $(if $(FILE),"$(FILE)")
 
 clean:
 	rm -rf build dist
