@@ -48,6 +48,7 @@ void add_start_script(WebKitUserContentManager* manager, const std::string& sour
 
 std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   if (!context.assets || !context.access) return "the application context has no assets or no access check";
+  raise_descriptor_limit();
   if (!gtk_init_check(nullptr, nullptr)) return "GTK could not be initialised (is a display available?)";
 
   gtk::GlibMainThread main_thread;
@@ -77,13 +78,14 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
 #else
   constexpr bool automated = false;
 #endif
-  gtk::AppWindow window(context.window, context.icon, web_context.get(), scripts.get(), automated);
+  gtk::AppWindow window(context.window, context.icon, web_context.get(), scripts.get(), automated,
+                        [&server] { server.new_page(); });
 #ifdef TABRIN_AUTOMATION
   gtk::allow_automation(web_context.get(), window.view());
 #endif
   window.show();
   gtk_main();
-  return std::nullopt;
+  return window.failure();
 }
 
 }  // namespace tabrin::platform

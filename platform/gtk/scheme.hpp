@@ -30,6 +30,9 @@ class SchemeServer {
         window_label_(std::move(window_label)) {}
 
   void register_on(WebKitWebContext* context);
+  // The page that held the current resources is gone: its files are closed (once no running command
+  // uses them) and the next page starts with an empty table.
+  void new_page() { resources_ = std::make_shared<ResourceTable>(); }
 
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);

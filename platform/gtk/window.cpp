@@ -31,10 +31,19 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+std::string_view termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    default: return "was ended";
+  }
+}
+
 }  // namespace
 
 AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, WebKitWebContext* context,
-                     WebKitUserContentManager* scripts, bool controlled_by_automation) {
+                     WebKitUserContentManager* scripts, bool controlled_by_automation, std::function<void()> page_gone)
+    : url_(std::string(app_origin) + "/" + settings.url), page_gone_(std::move(page_gone)) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   GtkWindow* window = GTK_WINDOW(window_);
@@ -64,17 +73,45 @@ AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, Web
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), window_);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // Without this a dead web process leaves the window blank and the program running for good.
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
   // Drops are left to the web view, which hands them to the page as its own drag-and-drop events.
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  const std::string url = std::string(app_origin) + "/" + settings.url;
-  webkit_web_view_load_uri(view_, url.c_str());
+  webkit_web_view_load_uri(view_, url_.c_str());
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  try {
+    static_cast<AppWindow*>(self)->page_gone_();
+  } catch (...) {
+  }
+}
+
+void AppWindow::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  try {
+    window->page_gone_();
+    if (window->restarts_ < max_page_restarts) {
+      ++window->restarts_;
+      webkit_web_view_load_uri(view, window->url_.c_str());
+      return;
+    }
+    window->failure_ = "the page's web process " + std::string(termination_reason(reason)) + "; it had ended " +
+                       std::to_string(window->restarts_) + " times before, so the window cannot show the viewer";
+  } catch (...) {
+  }
+  // The window is destroyed after the loop: destroying it inside the view's own signal crashes WebKit.
+  gtk_main_quit();
 }
 
 AppWindow::~AppWindow() {
   // Destroying the window after the loop has ended must not quit a loop that is no longer running.
   if (!window_) return;
   g_signal_handlers_disconnect_matched(window_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+  g_signal_handlers_disconnect_by_data(view_, this);
   g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   gtk_widget_destroy(window_);
 }

@@ -1,10 +1,12 @@
 #include "platform/services/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -43,6 +45,19 @@ void require_in_scope(const PermittedScope& scope, const std::string& path) {
 }
 
 }  // namespace
+
+void raise_descriptor_limit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);  // unchanged when refused: the cap then follows the old limit
+}
+
+std::size_t open_file_cap() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return max_open_files_per_page;
+  return std::min<std::size_t>(max_open_files_per_page, static_cast<std::size_t>(limit.rlim_cur) / 2);
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -109,6 +124,11 @@ ResourceId fs_open(const PermittedScope& scope, ResourceTable& table, const std:
   // rather than quietly opened for reading.
   if (wants_write) {
     throw refusal("failed to open file at path: " + path + " with error: " + describe_os_error(EACCES));
+  }
+  const std::size_t cap = open_file_cap();
+  if (table.size() >= cap) {
+    throw refusal("failed to open file at path: " + path + " with error: too many open files: the page already holds " +
+                  std::to_string(cap) + ", the most it may; close one first");
   }
   const std::string target = scope_path(path);
   // Non-blocking so that an admitted FIFO cannot stall the window in open().

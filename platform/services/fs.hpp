@@ -19,6 +19,16 @@ namespace tabrin::platform {
 // the process on one allocation.
 inline constexpr std::uint64_t max_read_length = std::uint64_t{1} << 30;
 inline constexpr std::size_t read_trailer_bytes = 8;
+// Open files one page may hold at once. Never more than half the descriptor limit either: the rest
+// stay for the toolkit and the web engine, whose every reply needs some, so that a page that opens
+// without closing is refused instead of stopping all replies.
+inline constexpr std::size_t max_open_files_per_page = 4096;
+
+// Raises the soft limit on open descriptors to the hard one (the usual soft limit of 1,024 is low
+// for a viewer that opens a file per slice). Called once at start-up.
+void raise_descriptor_limit();
+// The open files one page may hold now, by the current limit.
+std::size_t open_file_cap();
 
 // An open file descriptor, closed once.
 class UniqueFd {

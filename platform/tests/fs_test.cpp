@@ -1,6 +1,8 @@
 #include "platform/services/fs.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,23 @@ std::size_t open_descriptors() {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
 }
+
+// Lowers the soft descriptor limit for one test, as a user's session may have it, and restores it.
+struct LowDescriptorLimit {
+  rlimit saved{};
+  explicit LowDescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = soft;
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~LowDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+  static rlimit now() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
+  }
+};
 
 struct FsFixture : ::testing::Test {
   fs::path dir;
@@ -283,6 +302,31 @@ TEST_F(FsFixture, LeavesNoDescriptorOpenAfterThousandsOfCycles) {
     resources_close(*table, rid);
   }
   EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(DescriptorLimit, IsRaisedToTheHardLimit) {
+  const LowDescriptorLimit low(64);
+  ASSERT_EQ(LowDescriptorLimit::now().rlim_cur, 64u);
+  raise_descriptor_limit();
+  EXPECT_EQ(LowDescriptorLimit::now().rlim_cur, low.saved.rlim_max);
+}
+
+// Opening without closing once made every later reply stop when the descriptors ran out.
+TEST_F(FsFixture, RefusesOpensBeyondHalfTheDescriptorLimitUntilOneCloses) {
+  const LowDescriptorLimit low(64);
+  ASSERT_EQ(open_file_cap(), 32u);
+  std::vector<ResourceId> held;
+  for (int i = 0; i < 32; ++i) held.push_back(open(file));
+  const auto refused = send("open", {{"path", file}, {"options", {{"read", true}}}});
+  EXPECT_EQ(refused->kind, Outcome::Kind::refused);
+  EXPECT_EQ(refused->text, "failed to open file at path: " + file +
+                               " with error: too many open files: the page already holds 32, the most it may; close one first");
+  EXPECT_EQ(table->size(), 32u);
+  // Descriptors are left for everything else.
+  const UniqueFd spare(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_GE(spare.get(), 0);
+  resources_close(*table, held.back());
+  EXPECT_EQ(send("open", {{"path", file}, {"options", {{"read", true}}}})->kind, Outcome::Kind::json);
 }
 
 TEST_F(FsFixture, IdsStayUniqueWhileOpen) {
