@@ -35,7 +35,7 @@ typecheck: setup
 test-frontend: typecheck fixtures
 	@npx vitest run
 
-test-native: native native-sanitize
+test-native: native native-sanitize bench-fixtures
 	@cd $(NATIVE) && ctest --output-on-failure
 	@cd $(SANITIZE) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure
 

@@ -1,0 +1,622 @@
+// The grid in the real program under Xvfb, against DuckDB on the same file: scaled scrolling to the
+// middle and to the end, the keys that move the active cell, a header click's sort, a value filter
+// and a grouping chosen in the column menu, and the bounded number of rendered rows.
+// Clicks and keys are real X input (xdotool); every step waits in the page for what it looks at.
+// Run: npx vite-node host/tests/desktop_grid_check.ts <path of the automation build> [section...]
+import { execFile } from 'node:child_process'
+import { existsSync } from 'node:fs'
+import { promisify } from 'node:util'
+import { startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { duckdb, sqlString } from '../../test/duckdb.js'
+import { fixturePath } from '../../test/files.js'
+
+const overallTimeoutMs = 300_000
+// One wait for a condition; a loaded machine may take a few seconds to read a whole column.
+const waitLimitMs = 60_000
+// The page polls this long per WebDriver call, well inside the driver's script timeout.
+const pollSliceMs = 5_000
+const headerHeight = 36
+const rowHeight = 32
+const maxSpacerHeight = 1_500_000
+const overscanRows = 10
+const comparedRows = 12
+
+const binary = process.argv[2]
+if (!binary) throw new Error('usage: desktop_grid_check.ts <program> [section...]')
+// Sections to run, for working on one of them; all when none is named.
+const chosen = process.argv.slice(3)
+const file = fixturePath('bench-grid-1m.parquet')
+if (!existsSync(file)) throw new Error(`missing ${file}: run \`make bench-fixtures\` first`)
+
+const failures: string[] = []
+function check(name: string, ok: boolean, detail: unknown = ''): void {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
+  if (!ok) failures.push(name)
+}
+
+// Page-side helpers, put in front of every body that looks at the grid.
+const tools = `
+  const headerHeight = ${headerHeight}
+  const grid = () => document.querySelector('[role=grid]')
+  const scroller = () => {
+    const g = grid()
+    if (!g) return null
+    for (const child of g.children) {
+      const overflow = getComputedStyle(child).overflowY
+      if (overflow === 'auto' || overflow === 'scroll') return child
+    }
+    return null
+  }
+  // The scroll element's visible row area: below the pinned header, inside its scroll bars.
+  const area = (s) => {
+    const r = s.getBoundingClientRect()
+    return { top: r.top + headerHeight, bottom: r.top + s.clientHeight, left: r.left, right: r.left + s.clientWidth }
+  }
+  const rowsOf = (g) => [...g.querySelectorAll('[role=row]')]
+  const isDataRow = (row) => row.hasAttribute('aria-rowindex')
+  const cellsOf = (row) => [...row.querySelectorAll('[role=gridcell]')]
+  const isLoaded = (row) => cellsOf(row).every((cell) => cell.childElementCount === 0)
+  const describeRow = (row) => ({
+    index: Number(row.getAttribute('aria-rowindex')),
+    number: row.firstElementChild ? row.firstElementChild.textContent : null,
+    cells: cellsOf(row).map((cell) => cell.textContent),
+    loaded: isLoaded(row),
+  })
+  const rowByIndex = (g, index) => g.querySelector('[role=row][aria-rowindex="' + index + '"]')
+  const inside = (rect, a) => rect.top >= a.top - 1 && rect.bottom <= a.bottom + 1 && rect.left >= a.left - 1 && rect.right <= a.right + 1
+  // Rows rendered above, inside and below the visible row area.
+  const placement = (g, s) => {
+    const a = area(s)
+    let above = 0, inView = 0, below = 0
+    for (const row of rowsOf(g)) {
+      const r = row.getBoundingClientRect()
+      if (r.bottom <= a.top + 0.5) above++
+      else if (r.top >= a.bottom - 0.5) below++
+      else inView++
+    }
+    return { above, inView, below }
+  }
+  const firstFullRow = (g, s) => {
+    const a = area(s)
+    return rowsOf(g).find((row) => row.getBoundingClientRect().top >= a.top - 1)
+  }
+  const selected = (g) => [...g.querySelectorAll('[role=gridcell][aria-selected=true]')].map((cell) => {
+    const row = cell.closest('[role=row]')
+    const s = scroller()
+    return {
+      row: Number(row.getAttribute('aria-rowindex')),
+      col: Number(cell.getAttribute('aria-colindex')),
+      rowVisible: inside(row.getBoundingClientRect(), { ...area(s), left: -1e9, right: 1e9 }),
+      cellVisible: inside(cell.getBoundingClientRect(), area(s)),
+      atBottom: row.getBoundingClientRect().bottom > area(s).bottom - ${rowHeight},
+    }
+  })
+  const nextFrame = () => new Promise((resolve) => {
+    requestAnimationFrame(() => resolve())
+    setTimeout(resolve, 100)
+  })
+  async function poll(look, lookArgs) {
+    const deadline = performance.now() + ${pollSliceMs}
+    for (;;) {
+      let result
+      try {
+        result = look(...lookArgs)
+      } catch (e) {
+        result = { done: false, value: String(e && e.stack || e) }
+      }
+      if (result.done || performance.now() > deadline) return result
+      await nextFrame()
+    }
+  }`
+
+interface Outcome<T> {
+  done: boolean
+  value: T
+}
+
+type Row = { index: number; number: string | null; cells: string[]; loaded: boolean }
+
+let session: DesktopSession
+let pointerOffset = { x: 0, y: 0 }
+
+/** Runs `look` (a page function of `args` giving { done, value }) until done or out of time. */
+async function until<T>(look: string, ...args: unknown[]): Promise<Outcome<T>> {
+  const deadline = Date.now() + waitLimitMs
+  for (;;) {
+    const result = await session.run<Outcome<T>>(`${tools}\nreturn await poll(${look}, args)`, ...args)
+    if (result.done || Date.now() > deadline) return result
+  }
+}
+
+/** Runs `body` once in the page with the helpers in scope. */
+function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
+  return session.run<T>(`${tools}\n${body}`, ...args)
+}
+
+const execFileAsync = promisify(execFile)
+async function xdotool(...args: string[]): Promise<string> {
+  const { stdout } = await execFileAsync('xdotool', args, {
+    env: { ...process.env, DISPLAY: session.display },
+    timeout: 20_000,
+    encoding: 'utf8',
+  })
+  return stdout
+}
+
+/** A real click at a point of the page (client coordinates). */
+async function clickAt(x: number, y: number, button: 1 | 3 = 1): Promise<void> {
+  await xdotool('mousemove', String(Math.round(x + pointerOffset.x)), String(Math.round(y + pointerOffset.y)), 'click', String(button))
+}
+
+/** Waits for the element `finder` (a page expression giving an element or nothing) to be hit-testable, then clicks it. */
+async function clickElement(what: string, finder: string, button: 1 | 3 = 1): Promise<boolean> {
+  const found = await until<{ x: number; y: number } | string>(`() => {
+    const el = (${finder})()
+    if (!el) return { done: false, value: 'absent' }
+    // The middle of the part of the element inside the window: wide rows reach past its edges.
+    const r = el.getBoundingClientRect()
+    const x = (Math.max(r.left, 0) + Math.min(r.right, innerWidth)) / 2
+    const y = (Math.max(r.top, 0) + Math.min(r.bottom, innerHeight)) / 2
+    const hit = document.elementFromPoint(x, y)
+    if (!hit || !(el === hit || el.contains(hit))) {
+      const at = ' at ' + Math.round(x) + ',' + Math.round(y) + ' of ' + innerWidth + 'x' + innerHeight
+      return { done: false, value: 'covered by ' + (hit ? hit.outerHTML.slice(0, 80) : 'nothing') + at }
+    }
+    return { done: true, value: { x, y } }
+  }`)
+  check(`${what} can be clicked`, found.done, found.value)
+  if (!found.done || typeof found.value === 'string') return false
+  await clickAt(found.value.x, found.value.y, button)
+  return true
+}
+
+async function key(name: string): Promise<void> {
+  await xdotool('key', '--clearmodifiers', name)
+}
+
+// The reference: DuckDB's rows as the texts the grid's cells show, in the grid's column order.
+const connection = await duckdb()
+const fileSql = `read_parquet(${sqlString(file)})`
+const described = (await connection.runAndReadAll(`DESCRIBE SELECT * FROM ${fileSql}`)).getRowObjectsJS() as {
+  column_name: string
+  column_type: string
+}[]
+// Decimals are compared through their exact digits: the grid's number is the nearest double to them.
+const decimals = new Set(described.filter((c) => c.column_type.startsWith('DECIMAL')).map((c) => c.column_name))
+const selectList = described
+  .map((c) => (decimals.has(c.column_name) ? `${c.column_name}::VARCHAR AS ${c.column_name}` : c.column_name))
+  .join(', ')
+
+function cellTextOf(column: string, value: unknown): string {
+  if (value === null || value === undefined) return '∅'
+  if (decimals.has(column)) return String(Number(value))
+  if (value instanceof Date) return JSON.stringify(value.toISOString())
+  return String(value)
+}
+
+/** Rows of a query over the file (`where` and `order` as SQL), as cell texts in `columns` order. */
+async function reference(columns: string[], where: string, order: string, limit: number, offset = 0): Promise<string[][]> {
+  const sql = `SELECT ${selectList} FROM ${fileSql} ${where ? `WHERE ${where}` : ''} ORDER BY ${order} LIMIT ${limit} OFFSET ${offset}`
+  const rows = (await connection.runAndReadAll(sql)).getRowObjectsJS() as Record<string, unknown>[]
+  return rows.map((row) => columns.map((column) => cellTextOf(column, row[column])))
+}
+
+async function count(where: string): Promise<number> {
+  const rows = (await connection.runAndReadAll(`SELECT count(*)::INTEGER AS n FROM ${fileSql} WHERE ${where}`)).getRowObjectsJS()
+  return Number((rows[0] as { n: number }).n)
+}
+
+const same = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b)
+
+/** Waits until the first `n` rows of the view from row 1 are loaded and shows them. */
+function topRows(n: number): Promise<Outcome<Row[]>> {
+  return until<Row[]>(`(n) => {
+    const g = grid()
+    if (!g) return { done: false, value: [] }
+    const rows = []
+    for (let i = 1; i <= n; i++) {
+      const row = rowByIndex(g, i)
+      if (!row || !isLoaded(row)) return { done: false, value: rows }
+      rows.push(describeRow(row))
+    }
+    return { done: true, value: rows }
+  }`, n)
+}
+
+const fileRowCount = Number(
+  ((await connection.runAndReadAll(`SELECT count(*)::INTEGER AS n FROM ${fileSql}`)).getRowObjectsJS()[0] as { n: number }).n,
+)
+
+async function checkPlacement(where: string): Promise<void> {
+  const placed = await inPage<{ above: number; inView: number; below: number; rendered: number }>(`
+    const g = grid()
+    return { ...placement(g, scroller()), rendered: rowsOf(g).length }`)
+  check(
+    `${where}: the rows rendered are the rows in view and at most ${overscanRows} on each side`,
+    placed.inView > 0 && placed.above <= overscanRows && placed.below <= overscanRows,
+    placed,
+  )
+}
+
+async function scrolling(columns: string[]): Promise<void> {
+  const first = await topRows(comparedRows)
+  const expectedFirst = await reference(columns, '', 'id', comparedRows)
+  check(
+    'the first rows show DuckDB\'s first rows',
+    first.done && same(first.value.map((r) => r.cells), expectedFirst) && first.value.every((r, i) => r.number === String(i + 1)),
+    first.value.slice(0, 2),
+  )
+  await checkPlacement('at the top')
+
+  // The middle: half of the largest offset, which with scaled scrolling stands for half of the rows.
+  const middle = await until<{ scrollTop: number; clientHeight: number; scrollHeight: number; row: Row | null }>(`() => {
+    const s = scroller()
+    if (!window.__middleSet) {
+      const largest = s.scrollHeight - s.clientHeight
+      s.scrollTop = largest / 2
+      window.__middleSet = true
+    }
+    const row = firstFullRow(grid(), s)
+    const value = { scrollTop: s.scrollTop, clientHeight: s.clientHeight, scrollHeight: s.scrollHeight, row: row ? describeRow(row) : null }
+    return { done: !!row && row.getAttribute('aria-rowindex') !== '1' && isLoaded(row), value }
+  }`)
+  {
+    const { scrollTop, clientHeight, scrollHeight, row } = middle.value
+    const rowArea = Math.max(1, clientHeight - headerHeight)
+    const largest = Math.max(1, maxSpacerHeight - rowArea)
+    const fullRows = Math.floor(rowArea / rowHeight)
+    const expectedFirstRow = Math.floor(Math.min(1, scrollTop / largest) * (fileRowCount - fullRows) + 0.5)
+    check('the spacer of 1,000,000 rows is 1,500,000 px high', scrollHeight === headerHeight + maxSpacerHeight, scrollHeight)
+    check(
+      `half way down, the first full row is row ${expectedFirstRow + 1} of the scaled position`,
+      middle.done && row !== null && row.index === expectedFirstRow + 1 && row.number === String(expectedFirstRow + 1),
+      middle.value,
+    )
+    const [expected] = await reference(columns, '', 'id', 1, expectedFirstRow)
+    check('half way down, that row shows DuckDB\'s values of the row', row !== null && same(row.cells, expected), { row, expected })
+  }
+  await checkPlacement('half way down')
+
+  const end = await until<{ last: Row | null; visible: boolean }>(`() => {
+    const s = scroller()
+    s.scrollTop = s.scrollHeight
+    const g = grid()
+    const row = rowByIndex(g, Number(g.getAttribute('aria-rowcount')))
+    const visible = !!row && inside(row.getBoundingClientRect(), { ...area(s), left: -1e9, right: 1e9 })
+    return { done: !!row && isLoaded(row) && visible, value: { last: row ? describeRow(row) : null, visible } }
+  }`)
+  const [expectedLast] = await reference(columns, '', 'id DESC', 1)
+  check(
+    'scrolled to the end, the last row shows its number 1000000 in full view',
+    end.done && end.value.last?.number === String(fileRowCount),
+    end.value,
+  )
+  check('scrolled to the end, the last row shows DuckDB\'s values of the last row', same(end.value.last?.cells, expectedLast), {
+    shown: end.value.last?.cells,
+    expectedLast,
+  })
+  await checkPlacement('at the end')
+
+  const top = await until<number>(`() => {
+    const s = scroller()
+    s.scrollTop = 0
+    const row = firstFullRow(grid(), s)
+    return { done: !!row && row.getAttribute('aria-rowindex') === '1' && isLoaded(row), value: s.scrollTop }
+  }`)
+  check('scrolled back to the top, row 1 shows again', top.done, top.value)
+}
+
+type Selection = { row: number; col: number; rowVisible: boolean; cellVisible: boolean; atBottom: boolean }
+
+/** Waits until exactly one cell is marked, at (row, col) (1-based), and gives it. */
+async function selectionAt(row: number, col: number): Promise<Outcome<Selection[]>> {
+  return until<Selection[]>(`(row, col) => {
+    const marked = selected(grid())
+    return { done: marked.length === 1 && marked[0].row === row && marked[0].col === col, value: marked }
+  }`, row, col)
+}
+
+async function keys(columnCount: number): Promise<void> {
+  const clicked = await clickElement(
+    'the first cell of row 1',
+    `() => { const row = rowByIndex(grid(), 1); return row && row.querySelector('[role=gridcell][aria-colindex="1"]') }`,
+  )
+  if (!clicked) return
+  const first = await selectionAt(1, 1)
+  check('a click on a cell marks it', first.done, first.value)
+  const focused = await until<string>(`() => ({ done: document.activeElement === grid(), value: document.activeElement ? document.activeElement.outerHTML.slice(0, 60) : 'none' })`)
+  check('a click into the grid gives it the focus', focused.done, focused.value)
+  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin')).trim().split('\n')[0]
+  await xdotool('windowfocus', '--sync', windowId)
+
+  const moves: [string, number, number][] = [
+    ['Right', 1, 2],
+    ['Down', 2, 2],
+    ['Tab', 2, 3],
+    ['End', 2, columnCount],
+    ['Tab', 3, 1],
+    ['shift+Tab', 2, columnCount],
+    ['Home', 2, 1],
+    ['Page_Down', 22, 1],
+    ['Page_Up', 2, 1],
+  ]
+  for (const [name, row, col] of moves) {
+    await key(name)
+    const got = await selectionAt(row, col)
+    check(`${name} moves the mark to row ${row}, column ${col}, in view`, got.done && got.value[0]?.cellVisible === true, got.value)
+  }
+
+  await key('ctrl+End')
+  const last = await selectionAt(fileRowCount, columnCount)
+  check(
+    `Ctrl+End marks the last cell of row ${fileRowCount}, fully in view at the bottom`,
+    last.done && last.value[0].rowVisible && last.value[0].cellVisible && last.value[0].atBottom,
+    last.value,
+  )
+  await checkPlacement('after Ctrl+End')
+
+  await key('ctrl+Home')
+  const home = await selectionAt(1, 1)
+  check('Ctrl+Home marks the first cell of row 1, in view', home.done && home.value[0].cellVisible, home.value)
+
+  await key('Escape')
+  const cleared = await until<Selection[]>(`() => { const marked = selected(grid()); return { done: marked.length === 0, value: marked } }`)
+  check('Escape removes the mark', cleared.done, cleared.value)
+}
+
+// Finds the header of a column, first scrolling the grid sideways as far as needed to show it whole.
+const headerFinder = (column: string) => `() => {
+  const header = [...document.querySelectorAll('[role=columnheader]')].find((h) => h.title === ${JSON.stringify(column)})
+  const s = scroller()
+  if (header && s) {
+    const r = header.getBoundingClientRect(), a = area(s)
+    if (r.right > a.right) s.scrollLeft += r.right - a.right
+    else if (r.left < a.left) s.scrollLeft -= a.left - r.left
+  }
+  return header
+}`
+const menuItemFinder = (label: string) =>
+  `() => [...document.querySelectorAll('[role=menu] button')].find((b) => b.textContent.includes(${JSON.stringify(label)}))`
+// Finds a value of the menu's list, scrolling the list to it: the list shows only a few at a time.
+const valueFinder = (label: string) => `() => {
+  const row = [...document.querySelectorAll('[role=menu] label')].find((l) => l.textContent === ${JSON.stringify(label)})
+  let list = row && row.parentElement
+  while (list && getComputedStyle(list).overflowY !== 'auto' && getComputedStyle(list).overflowY !== 'scroll') list = list.parentElement
+  if (row && list) {
+    const r = row.getBoundingClientRect(), l = list.getBoundingClientRect()
+    if (r.bottom > l.top + list.clientHeight) list.scrollTop += r.bottom - (l.top + list.clientHeight)
+    else if (r.top < l.top) list.scrollTop -= l.top - r.top
+  }
+  return row
+}`
+
+/** Waits for the header of `column` to show exactly `marks` after its name. */
+async function headerMarks(column: string, marks: string): Promise<Outcome<string>> {
+  return until<string>(`(column, marks) => {
+    const header = [...document.querySelectorAll('[role=columnheader]')].find((h) => h.title === column)
+    const shown = header ? header.textContent.slice(column.length) : 'absent'
+    return { done: shown === marks, value: shown }
+  }`, column, marks)
+}
+
+/** Waits until the view has `rows` rows and its first rows are `expected`. */
+async function viewShows(rows: number, expected: string[][]): Promise<Outcome<{ count: number; first: Row[] }>> {
+  return until<{ count: number; first: Row[] }>(`(rows, expected) => {
+    const g = grid()
+    const count = Number(g.getAttribute('aria-rowcount'))
+    const first = []
+    for (let i = 1; i <= expected.length; i++) {
+      const row = rowByIndex(g, i)
+      if (!row || !isLoaded(row)) break
+      first.push(describeRow(row))
+    }
+    const done = count === rows && first.length === expected.length
+      && first.every((row, i) => row.number === String(i + 1) && JSON.stringify(row.cells) === JSON.stringify(expected[i]))
+    return { done, value: { count, first: first.slice(0, 3) } }
+  }`, rows, expected)
+}
+
+// category has eight values, so the order among ties (file order) shows in every row. Its sorted
+// rows lie close together in the file: a column whose first sorted rows are scattered through the
+// file (scrambled) takes the view's scattered reads far longer than a check can wait.
+async function sorting(columns: string[]): Promise<void> {
+  const column = 'category'
+  const cycle: [string, string, string][] = [
+    ['↑', `${column}, id`, 'ascending'],
+    ['↓', `${column} DESC, id`, 'descending'],
+    ['', 'id', 'back in file order'],
+  ]
+  for (const [mark, order, what] of cycle) {
+    if (!(await clickElement(`the header of ${column}`, headerFinder(column)))) return
+    const marks = await headerMarks(column, mark)
+    check(`a header click on ${column} shows "${mark}"`, marks.done, marks.value)
+    const expected = await reference(columns, '', order, comparedRows)
+    const shown = await viewShows(fileRowCount, expected)
+    check(`sorted ${what} by ${column}, the first rows equal DuckDB's ORDER BY ${order}`, shown.done, { shown: shown.value, expected: expected.slice(0, 3) })
+  }
+}
+
+async function openMenu(column: string): Promise<boolean> {
+  if (!(await clickElement(`the header of ${column}`, headerFinder(column), 3))) return false
+  const open = await until<string>(`() => {
+    const menu = document.querySelector('[role=menu]')
+    return { done: !!menu && menu.textContent.includes('Sort ascending'), value: menu ? menu.textContent : 'no menu' }
+  }`)
+  check(`a right click on ${column} opens its menu`, open.done, open.value)
+  return open.done
+}
+
+async function menuClosed(): Promise<Outcome<boolean>> {
+  return until<boolean>(`() => ({ done: document.querySelector('[role=menu]') === null, value: false })`)
+}
+
+/** Unticks one value of `column` in its value filter and applies it; checks the rows against DuckDB. */
+async function filterOut(columns: string[], column: string, label: string, where: string): Promise<void> {
+  if (!(await openMenu(column))) return
+  if (!(await clickElement('"Filter by values..."', menuItemFinder('Filter by values...')))) return
+  const listed = await until<string[]>(`(label) => {
+    const labels = [...document.querySelectorAll('[role=menu] label')].map((l) => l.textContent)
+    const boxes = [...document.querySelectorAll('[role=menu] label input[type=checkbox]')]
+    return { done: labels.includes(label) && boxes.every((b) => b.checked), value: labels }
+  }`, label)
+  const values = (await connection.runAndReadAll(`SELECT DISTINCT ${column} AS v FROM ${fileSql}`)).getRowObjectsJS()
+  check(
+    `the value list of ${column} shows its ${values.length} values, all ticked`,
+    listed.done && listed.value.length === values.length,
+    listed.value,
+  )
+  if (!(await clickElement(`the value ${label}`, valueFinder(label)))) return
+  const unticked = await until<boolean>(`(label) => {
+    const row = [...document.querySelectorAll('[role=menu] label')].find((l) => l.textContent === label)
+    const box = row && row.querySelector('input')
+    return { done: !!box && !box.checked, value: !!box && box.checked }
+  }`, label)
+  check(`a click on ${label} unticks it`, unticked.done, unticked.value)
+  if (!(await clickElement('"Apply filter"', menuItemFinder('Apply filter')))) return
+  const closed = await menuClosed()
+  check('"Apply filter" closes the menu', closed.done)
+
+  const expectedCount = await count(where)
+  const expected = await reference(columns, where, 'id', comparedRows)
+  const shown = await viewShows(expectedCount, expected)
+  check(
+    `without ${label} in ${column}, the view has DuckDB's ${expectedCount} rows and its first rows in file order`,
+    shown.done,
+    { shown: shown.value, expected: expected.slice(0, 3) },
+  )
+  const dot = await until<string>(`() => {
+    const header = (${headerFinder(column)})()
+    return { done: !!header && header.querySelector('[data-mark=filter]') !== null, value: header ? header.innerHTML : 'absent' }
+  }`)
+  check(`the header of ${column} carries the filter dot`, dot.done, dot.value)
+
+  const end = await until<Row | null>(`(rows) => {
+    const s = scroller()
+    s.scrollTop = s.scrollHeight
+    const row = rowByIndex(grid(), rows)
+    return { done: !!row && isLoaded(row), value: row ? describeRow(row) : null }
+  }`, expectedCount)
+  const [expectedLast] = await reference(columns, where, 'id DESC', 1)
+  check(`the filtered view's last row ${expectedCount} equals DuckDB's`, end.done && same(end.value?.cells, expectedLast), {
+    shown: end.value,
+    expectedLast,
+  })
+  await inPage(`scroller().scrollTop = 0`)
+
+  if (!(await openMenu(column))) return
+  if (!(await clickElement('"Clear filter"', menuItemFinder('Clear filter')))) return
+  const all = await viewShows(fileRowCount, await reference(columns, '', 'id', comparedRows))
+  check(`"Clear filter" brings back all ${fileRowCount} rows`, all.done, all.value)
+}
+
+async function grouping(columns: string[]): Promise<void> {
+  const column = 'category'
+  if (!(await openMenu(column))) return
+  if (!(await clickElement('"Group by this column"', menuItemFinder('Group by this column')))) return
+  const groups = (await connection.runAndReadAll(
+    `SELECT ${column} AS label, count(*)::INTEGER AS n FROM ${fileSql} GROUP BY ${column} ORDER BY ${column}`,
+  )).getRowObjectsJS() as { label: string; n: number }[]
+  const expected = groups.map((g) => ({ chevron: '▸', label: g.label, count: g.n }))
+  type Header = { chevron: string; label: string; count: number }
+  const shown = await until<Header[]>(`(expected) => {
+    const heads = rowsOf(grid()).filter((row) => !isDataRow(row)).map((row) => {
+      const parts = [...row.children].map((c) => c.textContent)
+      return { chevron: parts[0], label: parts[1], count: Number((parts[2] || '').replace(/[^0-9]/g, '')) }
+    })
+    return { done: JSON.stringify(heads) === JSON.stringify(expected), value: heads }
+  }`, expected)
+  check(`grouped by ${column}, the group rows show DuckDB's GROUP BY labels and counts, ascending`, shown.done, { shown: shown.value, expected })
+  const marks = await headerMarks(column, '▦')
+  check(`the header of ${column} shows "▦"`, marks.done, marks.value)
+
+  const first = groups[0].label
+  const clicked = await clickElement(
+    `the group row of ${first}`,
+    `() => rowsOf(grid()).find((row) => !isDataRow(row) && row.textContent.includes(${JSON.stringify(first)}))`,
+  )
+  if (clicked) {
+    const where = `${column} = ${sqlString(first)}`
+    const expectedRows = await reference(columns, where, 'id', comparedRows)
+    const expectedIds = (await connection.runAndReadAll(
+      `SELECT id FROM ${fileSql} WHERE ${where} ORDER BY id LIMIT ${comparedRows}`,
+    )).getRowObjectsJS().map((r) => String(Number((r as { id: bigint }).id) + 1))
+    const opened = await until<{ chevron: string | null; rows: Row[] }>(`(n, expected) => {
+      const all = rowsOf(grid())
+      const head = all.find((row) => !isDataRow(row))
+      const after = []
+      for (const row of all.slice(all.indexOf(head) + 1)) {
+        if (!isDataRow(row) || after.length === n) break
+        if (!isLoaded(row)) return { done: false, value: { chevron: null, rows: after } }
+        after.push(describeRow(row))
+      }
+      const chevron = head ? head.firstElementChild.textContent : null
+      const done = chevron === '▾' && after.length === n && after.every((r, i) => JSON.stringify(r.cells) === JSON.stringify(expected[i]))
+      return { done, value: { chevron, rows: after.slice(0, 3) } }
+    }`, comparedRows, expectedRows)
+    check(`a click on the group ${first} opens it ("▾") with DuckDB's rows of the group in file order`, opened.done, opened.value)
+    const numbers = await inPage<(string | null)[]>(`
+      const all = rowsOf(grid())
+      return all.filter(isDataRow).slice(0, ${comparedRows}).map((row) => row.firstElementChild.textContent)`)
+    check('the opened group\'s rows are numbered by their view positions', same(numbers, expectedIds), { numbers, expectedIds })
+  }
+
+  if (!(await openMenu(column))) return
+  if (!(await clickElement('"Remove grouping"', menuItemFinder('Remove grouping')))) return
+  const plain = await viewShows(fileRowCount, await reference(columns, '', 'id', comparedRows))
+  check('"Remove grouping" brings back the plain rows', plain.done, plain.value)
+}
+
+async function main(): Promise<void> {
+  session = await startDesktop(binary, [file])
+  try {
+    const ready = await until<{ rows: string | null; columns: string[] }>(`() => {
+      const g = grid()
+      const columns = [...document.querySelectorAll('[role=columnheader]')].map((h) => h.title)
+      const value = { rows: g ? g.getAttribute('aria-rowcount') : null, columns }
+      return { done: !!g && !!scroller() && columns.length > 0 && !!g.querySelector('[role=gridcell]'), value }
+    }`)
+    check('the grid shows the file named on the command line', ready.done && ready.value.rows === String(fileRowCount), ready.value)
+    if (!ready.done) return
+    const columns = ready.value.columns
+    check(
+      'the header shows the file\'s columns in order',
+      same(columns, described.map((c) => c.column_name)),
+      columns,
+    )
+    const geometry = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin', 'getwindowgeometry')
+    const position = /Position: (\d+),(\d+)/.exec(geometry)
+    pointerOffset = { x: Number(position?.[1] ?? 0), y: Number(position?.[2] ?? 0) }
+
+    const sections: [string, () => Promise<void>][] = [
+      ['scrolling', () => scrolling(columns)],
+      ['keys', () => keys(columns.length)],
+      ['sorting', () => sorting(columns)],
+      ['filter', () => filterOut(columns, 'category', 'charlie', `category <> 'charlie'`)],
+      ['null filter', () => filterOut(columns, 'note', '(null)', 'note IS NOT NULL')],
+      ['grouping', () => grouping(columns)],
+    ]
+    for (const [name, section] of sections) {
+      if (chosen.length > 0 && !chosen.includes(name)) continue
+      const start = Date.now()
+      await section()
+      console.log(`     (${name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`)
+    }
+  } finally {
+    await session.close()
+  }
+}
+
+const watchdog = setTimeout(() => {
+  console.log('FAIL the grid check ran out of time')
+  process.exit(1)
+}, overallTimeoutMs)
+
+const started = Date.now()
+try {
+  await main()
+} catch (e) {
+  check('the grid session ran', false, String(e instanceof Error ? e.stack : e))
+}
+clearTimeout(watchdog)
+console.log(`${failures.length === 0 ? 'all passed' : `${failures.length} failed`} in ${((Date.now() - started) / 1000).toFixed(1)} s`)
+process.exit(failures.length === 0 ? 0 : 1)
