@@ -1,18 +1,25 @@
 // From the program's process start with the 5,000,000-row fixture on the command line to its first
-// rows painted, with the parts of that time, and the bytes read over the bridge to show them beside
-// the footer and the first row group's column chunks. Prints figures; asserts nothing.
-// Needs build/fixtures/bench-5m.parquet (make bench-fixtures) and the automation build.
+// rows painted, with the parts of that time, and the bytes read to show them beside the footer and
+// the first row group's column chunks. The host's reads of the file are logged by a small preloaded
+// library (bench/fileReadLog.c), so neither the program nor the page is changed for it. Prints
+// figures; asserts nothing. Needs build/fixtures/bench-5m.parquet (make bench-fixtures) and the
+// automation build.
 // Run: npx vite-node bench/startup.ts [path of the automation build]
-import { spawnSync } from 'node:child_process'
-import { closeSync, fstatSync, openSync, readFileSync, readSync } from 'node:fs'
+import { spawn, spawnSync } from 'node:child_process'
+import { closeSync, existsSync, fstatSync, mkdtempSync, openSync, readFileSync, readSync, realpathSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import { initialReadSize, readFooterMetadata } from '../frontend/parquet/index.js'
-import { startDesktop, type DesktopSession } from '../test/desktop.js'
-import { answerChooser, pressKeysOn } from '../test/desktopInput.js'
+import { startDesktop } from '../test/desktop.js'
 import { fixturePath } from '../test/files.js'
 
-const coldRuns = 5
+const runs = 5
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-const path = fixturePath('bench-5m.parquet')
+/** The shipped build beside it, timed without WebDriver to the host's reads alone. */
+const shipped = binary.replace(/-automation$/, '')
+const readsWaitMs = 20_000
+const path = realpathSync(fixturePath('bench-5m.parquet'))
 
 function processStartEpochMs(pid: number): number {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
@@ -46,66 +53,82 @@ const firstRowsPainted = `
   const paint = performance.getEntriesByName('first-contentful-paint')[0]
   return { timeOrigin: performance.timeOrigin, mounted: paint ? paint.startTime : null, inDocument, painted: performance.now(), already }`
 
-interface BridgeCall {
-  command: string
-  args: Record<string, unknown>
-  sent: number
-  answered: number
-  bytes: number
+interface PageTimes {
+  timeOrigin: number
+  mounted: number | null
+  inDocument: number
+  painted: number
+  already: boolean
 }
 
-// Records every bridge call the page makes from now on: the bridge sends each through the page's fetch.
-const recordBridgeCalls = `
-  const calls = []
-  window.__benchCalls = calls
-  const original = window.fetch
-  window.fetch = async function (input, init) {
-    const url = String(input)
-    const call = {
-      command: decodeURIComponent(url.slice(url.lastIndexOf('/') + 1)),
-      args: JSON.parse(init && init.body ? init.body : '{}'),
-      sent: performance.now(),
-      answered: 0,
-      bytes: 0,
-    }
-    calls.push(call)
-    const response = await original.call(this, input, init)
-    const body = await response.clone().arrayBuffer()
-    call.answered = performance.now()
-    call.bytes = body.byteLength
-    return response
-  }`
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted[Math.floor(sorted.length / 2)]
+/** One read of the file by the host: where, how much was asked and got, and when (epoch ms). */
+interface HostRead {
+  at: number
+  asked: number
+  got: number
+  start: number
+  end: number
 }
 
-const ms = (t: number) => `${t.toFixed(0)} ms`
-const kib = (n: number) => `${(n / 1024).toFixed(1)} KiB`
+function hostReads(log: string): HostRead[] {
+  if (!existsSync(log)) return []
+  return readFileSync(log, 'utf8')
+    .split('\n')
+    .filter((line) => line.startsWith('read '))
+    .map((line) => {
+      const [, at, asked, got, start, end] = line.split(' ').map(Number)
+      return { at, asked, got, start, end }
+    })
+}
 
-async function coldStart(): Promise<{ total: number; mount: number | null; rows: number; already: boolean }> {
+/** Epoch times of one cold start, from the process start to the painted rows. */
+interface Timeline {
+  started: number
+  navigation: number
+  mounted: number | null
+  footerRead: number
+  chunksRead: number
+  inDocument: number
+  painted: number
+  already: boolean
+  reads: HostRead[]
+}
+
+function buildPreload(dir: string): string {
+  const library = join(dir, 'fileReadLog.so')
+  const source = fileURLToPath(new URL('./fileReadLog.c', import.meta.url))
+  const built = spawnSync('cc', ['-shared', '-fPIC', '-O2', '-o', library, source, '-ldl'], { stdio: 'inherit' })
+  if (built.status !== 0) throw new Error('could not build the read log library')
+  return library
+}
+
+async function coldStart(log: string, footerStart: number): Promise<Timeline> {
+  process.env.TABRIN_BENCH_LOG = log
   const session = await startDesktop(binary, [path])
   try {
     const pid = session.programPid()
     if (pid === undefined) throw new Error('no program process')
     const started = processStartEpochMs(pid)
-    const seen = await session.run<{ timeOrigin: number; mounted: number | null; inDocument: number; painted: number; already: boolean }>(
-      firstRowsPainted,
-    )
-    const pageStart = seen.timeOrigin - started
+    const page = await session.run<PageTimes>(firstRowsPainted)
+    const reads = hostReads(log)
+    const lastEnd = (list: HostRead[]) => Math.max(...list.map((r) => r.end))
     return {
-      total: pageStart + seen.painted,
-      mount: seen.mounted === null ? null : pageStart + seen.mounted,
-      rows: seen.painted - (seen.mounted ?? 0),
-      already: seen.already,
+      started,
+      navigation: page.timeOrigin,
+      mounted: page.mounted === null ? null : page.timeOrigin + page.mounted,
+      footerRead: lastEnd(reads.filter((r) => r.at >= footerStart)),
+      chunksRead: lastEnd(reads.filter((r) => r.at < footerStart)),
+      inDocument: page.timeOrigin + page.inDocument,
+      painted: page.timeOrigin + page.painted,
+      already: page.already,
+      reads,
     }
   } finally {
     await session.close()
   }
 }
 
-/** The first row group's column chunks as byte ranges, and the file size, from the footer read in Node. */
+/** The first row group's column chunks as byte ranges, and the file size, from the footer read here. */
 async function firstRowGroupChunks(): Promise<{ size: number; chunks: [number, number][] }> {
   const fd = openSync(path, 'r')
   try {
@@ -130,59 +153,104 @@ async function firstRowGroupChunks(): Promise<{ size: number; chunks: [number, n
   }
 }
 
-// The same open through the chooser, with every bridge call recorded: where the time goes and which
-// bytes are read. The program is already warm here (the file in the page cache, the page loaded).
-async function recordedOpen(): Promise<{ calls: BridgeCall[]; painted: number }> {
-  const session: DesktopSession = await startDesktop(binary, [])
+// The shipped program has no WebDriver hook, so only its reads are seen: started under a private
+// Xvfb, it is ended once it has read the footer and the first row group.
+async function shippedReads(log: string, footerStart: number): Promise<{ footer: number; chunks: number } | null> {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  })
   try {
-    await session.run(recordBridgeCalls)
-    await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o')
-    await answerChooser(session.display, path)
-    const seen = await session.run<{ painted: number }>(firstRowsPainted)
-    return { calls: await session.run<BridgeCall[]>('return window.__benchCalls'), painted: seen.painted }
+    const display = await new Promise<string>((resolve, reject) => {
+      let text = ''
+      xvfb.once('error', reject)
+      xvfb.stdio[3]?.on('data', (chunk: Buffer) => {
+        text += chunk.toString()
+        if (text.includes('\n')) resolve(`:${text.trim()}`)
+      })
+    })
+    const started = Date.now()
+    const program = spawn(shipped, [path], { stdio: 'ignore', env: { ...process.env, DISPLAY: display, TABRIN_BENCH_LOG: log } })
+    try {
+      while (Date.now() - started < readsWaitMs) {
+        const reads = hostReads(log)
+        const footer = reads.find((r) => r.at >= footerStart)
+        const chunks = reads.filter((r) => r.at < footerStart)
+        if (footer && chunks.length >= 2) return { footer: footer.end - started, chunks: Math.max(...chunks.map((r) => r.end)) - started }
+        await new Promise((r) => setTimeout(r, 5))
+      }
+      return null
+    } finally {
+      program.kill('SIGKILL')
+    }
   } finally {
-    await session.close()
+    xvfb.kill('SIGKILL')
   }
 }
 
-const runs = []
-for (let i = 0; i < coldRuns; i++) runs.push(await coldStart())
-console.log(
-  `process start to the first rows painted (bench-5m.parquet on the command line, ${coldRuns} runs): ` +
-    `median ${ms(median(runs.map((r) => r.total)))} (goal under 800 ms; runs: ${runs.map((r) => r.total.toFixed(0)).join(', ')})`,
-)
-const mounts = runs.map((r) => r.mount).filter((m): m is number => m !== null)
-if (mounts.length > 0) console.log(`  start-up to the mounted page's first paint: median ${ms(median(mounts))}`)
-console.log(`  first paint to the first rows painted: median ${ms(median(runs.map((r) => r.rows)))}`)
-if (runs.some((r) => r.already)) console.log('  (in some runs the rows were up before the first look, so those totals are upper bounds)')
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.floor(sorted.length / 2)]
+}
 
-const { size, chunks } = await firstRowGroupChunks()
-const { calls, painted } = await recordedOpen()
-const picked = calls.find((c) => c.command === 'plugin:dialog|open')
-const reads = calls.filter((c) => c.command === 'plugin:fs|read')
-const seekOf = new Map(calls.filter((c) => c.command === 'plugin:fs|seek').map((c) => [c.args.rid, Number(c.args.offset)]))
-const footerStart = Math.max(0, size - initialReadSize)
-const footerReads = reads.filter((c) => (seekOf.get(c.args.rid) ?? 0) >= footerStart)
-const chunkReads = reads.filter((c) => !footerReads.includes(c))
-const lastAnswer = (list: BridgeCall[]) => Math.max(...list.map((c) => c.answered))
-const readBytes = (list: BridgeCall[]) => list.reduce((sum, c) => sum + Number(c.args.len), 0)
-const chunkBytes = chunks.reduce((sum, [start, end]) => sum + end - start, 0)
+const ms = (t: number) => `${t.toFixed(0)} ms`
+const kib = (n: number) => `${(n / 1024).toFixed(1)} KiB`
 
-if (!picked || footerReads.length === 0) {
-  console.log('the recorded open did not read the file:', calls.map((c) => c.command).join(', '))
-} else {
-  const footerDone = lastAnswer(footerReads)
-  const chunksDone = chunkReads.length > 0 ? lastAnswer(chunkReads) : footerDone
-  console.log('the same open through the chooser, warm, from the chooser\'s answer:')
-  console.log(`  stat and footer: ${ms(footerDone - picked.answered)}`)
-  console.log(`  first row group over the bridge: ${ms(chunksDone - footerDone)} (${chunkReads.length} reads)`)
-  console.log(`  decoding the first block and rendering it, to the painted rows: ${ms(painted - chunksDone)}`)
-  console.log(`bytes read over the bridge to show the first rows: ${kib(readBytes(reads))}`)
-  console.log(`  footer: ${kib(readBytes(footerReads))} in ${footerReads.length} reads (the footer read is the last ${kib(Math.min(size, initialReadSize))})`)
+const dir = mkdtempSync(join(tmpdir(), 'tabrin-startup-'))
+try {
+  const { size, chunks } = await firstRowGroupChunks()
+  const footerStart = Math.max(0, size - initialReadSize)
+  process.env.LD_PRELOAD = buildPreload(dir)
+  process.env.TABRIN_BENCH_WATCH = path
+  const timelines: Timeline[] = []
+  for (let i = 0; i < runs; i++) timelines.push(await coldStart(join(dir, `reads-${i}.log`), footerStart))
+  const shippedRuns = []
+  for (let i = 0; i < runs && existsSync(shipped); i++) shippedRuns.push(await shippedReads(join(dir, `shipped-${i}.log`), footerStart))
+  delete process.env.LD_PRELOAD
+
+  const part = (label: string, from: (t: Timeline) => number | null, to: (t: Timeline) => number | null) => {
+    const spans = timelines.flatMap((t) => {
+      const a = from(t)
+      const b = to(t)
+      return a === null || b === null ? [] : [b - a]
+    })
+    if (spans.length > 0) console.log(`  ${label}: ${ms(median(spans))}`)
+  }
+  const totals = timelines.map((t) => t.painted - t.started)
   console.log(
-    `  chunks: ${kib(readBytes(chunkReads))} in ${chunkReads.length} reads, at ` +
-      chunkReads.map((c) => `[${seekOf.get(c.args.rid)}, +${c.args.len})`).join(' ') +
-      ` (the first row group's ${chunks.length} chunks: ${kib(chunkBytes)}, ` +
-      chunks.map(([start, end]) => `[${start}, ${end})`).join(' ') + ')',
+    `process start to the first rows painted, bench-5m.parquet on the command line: median ${ms(median(totals))} ` +
+      `(goal under 800 ms; ${runs} runs: ${totals.map((t) => t.toFixed(0)).join(', ')}), made of (medians):`,
   )
+  part('start-up of the host and the web engine, to the page\'s navigation start', (t) => t.started, (t) => t.navigation)
+  part('the page loaded and mounted, to its first paint', (t) => t.navigation, (t) => t.mounted)
+  part('first paint to the footer read on the host (command-line path, stat, open, seek, read)', (t) => t.mounted, (t) => t.footerRead)
+  part('footer read to the first row group read on the host (footer over the bridge, metadata, table set-up, chunk reads)', (t) => t.footerRead, (t) => t.chunksRead)
+  part('first row group read to its rows in the document (chunks over the bridge, decoding, rendering)', (t) => t.chunksRead, (t) => t.inDocument)
+  part('rows in the document to painted (the second animation frame)', (t) => t.inDocument, (t) => t.painted)
+  if (timelines.some((t) => t.already)) console.log('  (some runs had their rows up before the first look: those totals are upper bounds)')
+
+  const seen = shippedRuns.filter((r): r is { footer: number; chunks: number } => r !== null)
+  if (seen.length > 0) {
+    const asAutomated = (to: (t: Timeline) => number) => median(timelines.map((t) => to(t) - t.started))
+    console.log(
+      `the shipped build, without WebDriver (process spawn, medians of ${seen.length}): footer read at ` +
+        `${ms(median(seen.map((r) => r.footer)))}, first row group read at ${ms(median(seen.map((r) => r.chunks)))} ` +
+        `(the automation build: ${ms(asAutomated((t) => t.footerRead))} and ${ms(asAutomated((t) => t.chunksRead))})`,
+    )
+  }
+
+  const reads = timelines[0].reads
+  const footerReads = reads.filter((r) => r.at >= footerStart)
+  const chunkReads = reads.filter((r) => r.at < footerStart)
+  const got = (list: HostRead[]) => list.reduce((sum, r) => sum + r.got, 0)
+  const chunkBytes = chunks.reduce((sum, [start, end]) => sum + end - start, 0)
+  console.log(`bytes read to show the first rows: ${kib(got(reads))} in ${reads.length} reads`)
+  console.log(`  footer: ${kib(got(footerReads))} in ${footerReads.length} reads (the footer read is the last ${kib(Math.min(size, initialReadSize))} of ${kib(size)})`)
+  console.log(
+    `  chunks: ${kib(got(chunkReads))} in ${chunkReads.length} reads, ` +
+      chunkReads.map((r) => `[${r.at}, ${r.at + r.got})`).join(' ') +
+      `; the first row group's ${chunks.length} chunks: ${kib(chunkBytes)}, ` +
+      chunks.map(([start, end]) => `[${start}, ${end})`).join(' '),
+  )
+} finally {
+  rmSync(dir, { recursive: true, force: true })
 }
