@@ -54,25 +54,20 @@ static mode_t mode_of(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
 }
 
-int open(const char *path, int flags, ...) {
-  REAL(open, open_fn);
-  va_list args;
-  va_start(args, flags);
-  const int fd = real_open(path, flags, mode_of(flags, args));
-  va_end(args);
-  note_open(path, fd);
-  return fd;
-}
+// open and open64 differ only in the symbol the program links against.
+#define TRACED_OPEN(name)                                              \
+  int name(const char *path, int flags, ...) {                         \
+    REAL(name, open_fn);                                               \
+    va_list args;                                                      \
+    va_start(args, flags);                                             \
+    const int fd = real_##name(path, flags, mode_of(flags, args));     \
+    va_end(args);                                                      \
+    note_open(path, fd);                                               \
+    return fd;                                                         \
+  }
 
-int open64(const char *path, int flags, ...) {
-  REAL(open64, open_fn);
-  va_list args;
-  va_start(args, flags);
-  const int fd = real_open64(path, flags, mode_of(flags, args));
-  va_end(args);
-  note_open(path, fd);
-  return fd;
-}
+TRACED_OPEN(open)
+TRACED_OPEN(open64)
 
 int openat(int dir, const char *path, int flags, ...) {
   REAL(openat, openat_fn);
