@@ -3,18 +3,15 @@
 // and a grouping chosen in the column menu, and the bounded number of rendered rows.
 // Clicks and keys are real X input (xdotool); every step waits in the page for what it looks at.
 // Run: npx vite-node host/tests/desktop_grid_check.ts <path of the automation build> [section...]
-import { execFile } from 'node:child_process'
 import { existsSync } from 'node:fs'
-import { promisify } from 'node:util'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { duckdb, sqlString } from '../../test/duckdb.js'
 import { fixturePath } from '../../test/files.js'
+import { type GridPage, type Outcome, type ShownRow, gridPage, headerFinder, menuItemFinder, valueFinder } from '../../test/gridPage.js'
 
 const overallTimeoutMs = 300_000
 // One wait for a condition; a loaded machine may take a few seconds to read a whole column.
 const waitLimitMs = 60_000
-// The page polls this long per WebDriver call, well inside the driver's script timeout.
-const pollSliceMs = 5_000
 const headerHeight = 36
 const rowHeight = 32
 const maxSpacerHeight = 1_500_000
@@ -34,144 +31,20 @@ function check(name: string, ok: boolean, detail: unknown = ''): void {
   if (!ok) failures.push(name)
 }
 
-// Page-side helpers, put in front of every body that looks at the grid.
-const tools = `
-  const headerHeight = ${headerHeight}
-  const grid = () => document.querySelector('[role=grid]')
-  const scroller = () => {
-    const g = grid()
-    if (!g) return null
-    for (const child of g.children) {
-      const overflow = getComputedStyle(child).overflowY
-      if (overflow === 'auto' || overflow === 'scroll') return child
-    }
-    return null
-  }
-  // The scroll element's visible row area: below the pinned header, inside its scroll bars.
-  const area = (s) => {
-    const r = s.getBoundingClientRect()
-    return { top: r.top + headerHeight, bottom: r.top + s.clientHeight, left: r.left, right: r.left + s.clientWidth }
-  }
-  const rowsOf = (g) => [...g.querySelectorAll('[role=row]')]
-  const isDataRow = (row) => row.hasAttribute('aria-rowindex')
-  const cellsOf = (row) => [...row.querySelectorAll('[role=gridcell]')]
-  const isLoaded = (row) => cellsOf(row).every((cell) => cell.childElementCount === 0)
-  const describeRow = (row) => ({
-    index: Number(row.getAttribute('aria-rowindex')),
-    number: row.firstElementChild ? row.firstElementChild.textContent : null,
-    cells: cellsOf(row).map((cell) => cell.textContent),
-    loaded: isLoaded(row),
-  })
-  const rowByIndex = (g, index) => g.querySelector('[role=row][aria-rowindex="' + index + '"]')
-  const inside = (rect, a) => rect.top >= a.top - 1 && rect.bottom <= a.bottom + 1 && rect.left >= a.left - 1 && rect.right <= a.right + 1
-  // Rows rendered above, inside and below the visible row area.
-  const placement = (g, s) => {
-    const a = area(s)
-    let above = 0, inView = 0, below = 0
-    for (const row of rowsOf(g)) {
-      const r = row.getBoundingClientRect()
-      if (r.bottom <= a.top + 0.5) above++
-      else if (r.top >= a.bottom - 0.5) below++
-      else inView++
-    }
-    return { above, inView, below }
-  }
-  const firstFullRow = (g, s) => {
-    const a = area(s)
-    return rowsOf(g).find((row) => row.getBoundingClientRect().top >= a.top - 1)
-  }
-  const selected = (g) => [...g.querySelectorAll('[role=gridcell][aria-selected=true]')].map((cell) => {
-    const row = cell.closest('[role=row]')
-    const s = scroller()
-    return {
-      row: Number(row.getAttribute('aria-rowindex')),
-      col: Number(cell.getAttribute('aria-colindex')),
-      rowVisible: inside(row.getBoundingClientRect(), { ...area(s), left: -1e9, right: 1e9 }),
-      cellVisible: inside(cell.getBoundingClientRect(), area(s)),
-      atBottom: row.getBoundingClientRect().bottom > area(s).bottom - ${rowHeight},
-    }
-  })
-  const nextFrame = () => new Promise((resolve) => {
-    requestAnimationFrame(() => resolve())
-    setTimeout(resolve, 100)
-  })
-  async function poll(look, lookArgs) {
-    const deadline = performance.now() + ${pollSliceMs}
-    for (;;) {
-      let result
-      try {
-        result = look(...lookArgs)
-      } catch (e) {
-        result = { done: false, value: String(e && e.stack || e) }
-      }
-      if (result.done || performance.now() > deadline) return result
-      await nextFrame()
-    }
-  }`
-
-interface Outcome<T> {
-  done: boolean
-  value: T
-}
-
-type Row = { index: number; number: string | null; cells: string[]; loaded: boolean }
+type Row = ShownRow
 
 let session: DesktopSession
-let pointerOffset = { x: 0, y: 0 }
+let page: GridPage
 
-/** Runs `look` (a page function of `args` giving { done, value }) until done or out of time. */
-async function until<T>(look: string, ...args: unknown[]): Promise<Outcome<T>> {
-  const deadline = Date.now() + waitLimitMs
-  for (;;) {
-    const result = await session.run<Outcome<T>>(`${tools}\nreturn await poll(${look}, args)`, ...args)
-    if (result.done || Date.now() > deadline) return result
-  }
-}
+const until = <T>(look: string, ...args: unknown[]) => page.until<T>(waitLimitMs, look, ...args)
+const inPage = <T>(body: string, ...args: unknown[]) => page.inPage<T>(body, ...args)
+const key = (name: string) => page.key(name)
 
-/** Runs `body` once in the page with the helpers in scope. */
-function inPage<T>(body: string, ...args: unknown[]): Promise<T> {
-  return session.run<T>(`${tools}\n${body}`, ...args)
-}
-
-const execFileAsync = promisify(execFile)
-async function xdotool(...args: string[]): Promise<string> {
-  const { stdout } = await execFileAsync('xdotool', args, {
-    env: { ...process.env, DISPLAY: session.display },
-    timeout: 20_000,
-    encoding: 'utf8',
-  })
-  return stdout
-}
-
-/** A real click at a point of the page (client coordinates). */
-async function clickAt(x: number, y: number, button: 1 | 3 = 1): Promise<void> {
-  await xdotool('mousemove', String(Math.round(x + pointerOffset.x)), String(Math.round(y + pointerOffset.y)), 'click', String(button))
-}
-
-/** Waits for the element `finder` (a page expression giving an element or nothing) to be hit-testable, then clicks it. */
+/** Clicks the element of `finder` once it can be hit; a failure to find it is a failed check. */
 async function clickElement(what: string, finder: string, button: 1 | 3 = 1): Promise<boolean> {
-  const found = await until<{ x: number; y: number } | string>(`() => {
-    const el = (${finder})()
-    if (!el) return { done: false, value: 'absent' }
-    // The middle of the part of the element inside the window: wide rows reach past its edges.
-    const r = el.getBoundingClientRect()
-    const x = (Math.max(r.left, 0) + Math.min(r.right, innerWidth)) / 2
-    const y = (Math.max(r.top, 0) + Math.min(r.bottom, innerHeight)) / 2
-    const hit = document.elementFromPoint(x, y)
-    if (!hit || !(el === hit || el.contains(hit))) {
-      const at = ' at ' + Math.round(x) + ',' + Math.round(y) + ' of ' + innerWidth + 'x' + innerHeight
-      return { done: false, value: 'covered by ' + (hit ? hit.outerHTML.slice(0, 80) : 'nothing') + at }
-    }
-    return { done: true, value: { x, y } }
-  }`)
+  const found = await page.clickElement(waitLimitMs, finder, button)
   check(`${what} can be clicked`, found.done, found.value)
-  if (!found.done || typeof found.value === 'string') return false
-  await clickAt(found.value.x, found.value.y, button)
-  return true
-}
-
-async function key(name: string): Promise<void> {
-  await xdotool('key', '--clearmodifiers', name)
+  return found.done
 }
 
 // The reference: DuckDB's rows as the texts the grid's cells show, in the grid's column order.
@@ -326,8 +199,7 @@ async function keys(columnCount: number): Promise<void> {
   check('a click on a cell marks it', first.done, first.value)
   const focused = await until<string>(`() => ({ done: document.activeElement === grid(), value: document.activeElement ? document.activeElement.outerHTML.slice(0, 60) : 'none' })`)
   check('a click into the grid gives it the focus', focused.done, focused.value)
-  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin')).trim().split('\n')[0]
-  await xdotool('windowfocus', '--sync', windowId)
+  await page.focusWindow()
 
   const moves: [string, number, number][] = [
     ['Right', 1, 2],
@@ -363,32 +235,6 @@ async function keys(columnCount: number): Promise<void> {
   const cleared = await until<Selection[]>(`() => { const marked = selected(grid()); return { done: marked.length === 0, value: marked } }`)
   check('Escape removes the mark', cleared.done, cleared.value)
 }
-
-// Finds the header of a column, first scrolling the grid sideways as far as needed to show it whole.
-const headerFinder = (column: string) => `() => {
-  const header = [...document.querySelectorAll('[role=columnheader]')].find((h) => h.title === ${JSON.stringify(column)})
-  const s = scroller()
-  if (header && s) {
-    const r = header.getBoundingClientRect(), a = area(s)
-    if (r.right > a.right) s.scrollLeft += r.right - a.right
-    else if (r.left < a.left) s.scrollLeft -= a.left - r.left
-  }
-  return header
-}`
-const menuItemFinder = (label: string) =>
-  `() => [...document.querySelectorAll('[role=menu] button')].find((b) => b.textContent.includes(${JSON.stringify(label)}))`
-// Finds a value of the menu's list, scrolling the list to it: the list shows only a few at a time.
-const valueFinder = (label: string) => `() => {
-  const row = [...document.querySelectorAll('[role=menu] label')].find((l) => l.textContent === ${JSON.stringify(label)})
-  let list = row && row.parentElement
-  while (list && getComputedStyle(list).overflowY !== 'auto' && getComputedStyle(list).overflowY !== 'scroll') list = list.parentElement
-  if (row && list) {
-    const r = row.getBoundingClientRect(), l = list.getBoundingClientRect()
-    if (r.bottom > l.top + list.clientHeight) list.scrollTop += r.bottom - (l.top + list.clientHeight)
-    else if (r.top < l.top) list.scrollTop -= l.top - r.top
-  }
-  return row
-}`
 
 /** Waits for the header of `column` to show exactly `marks` after its name. */
 async function headerMarks(column: string, marks: string): Promise<Outcome<string>> {
@@ -569,6 +415,7 @@ async function grouping(columns: string[]): Promise<void> {
 async function main(): Promise<void> {
   session = await startDesktop(binary, [file])
   try {
+    page = await gridPage(session)
     const ready = await until<{ rows: string | null; columns: string[] }>(`() => {
       const g = grid()
       const columns = [...document.querySelectorAll('[role=columnheader]')].map((h) => h.title)
@@ -583,9 +430,6 @@ async function main(): Promise<void> {
       same(columns, described.map((c) => c.column_name)),
       columns,
     )
-    const geometry = await xdotool('search', '--sync', '--onlyvisible', '--name', '^Tabrin', 'getwindowgeometry')
-    const position = /Position: (\d+),(\d+)/.exec(geometry)
-    pointerOffset = { x: Number(position?.[1] ?? 0), y: Number(position?.[2] ?? 0) }
 
     const sections: [string, () => Promise<void>][] = [
       ['scrolling', () => scrolling(columns)],
