@@ -370,6 +370,15 @@ async function withDialog(): Promise<void> {
     await framesDrawn(session)
     const kept = await factsOf(session)
     check('a cancel while a file is open keeps it', sameFacts(kept, opened), kept)
+
+    await session.run(clickScript(openButton))
+    await answerChooser(session.display, other)
+    await checkFacts(session, 'a file picked through the Open button replaces the one on view', {
+      zone: false,
+      name: 'other.parquet',
+      badge: null,
+      stats: statsFor('1', 1),
+    })
   } finally {
     await session.close()
   }
