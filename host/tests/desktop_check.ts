@@ -197,6 +197,29 @@ const colourOfText = `
   const shown = [...document.querySelectorAll('#root div')].find((e) => e.childElementCount === 0 && e.textContent === args[0])
   return shown ? getComputedStyle(shown).color : null`
 
+interface Squeezed {
+  nameWhole: boolean
+  statsShown: number
+  statsWidth: number
+}
+
+// Narrows the page until the file facts lack half the stats' width, then sees what gave way, and
+// restores the width. The toolbar's free width goes first, so this is measured from the full layout.
+const squeezeToolbar = `
+  const root = document.getElementById('root')
+  const close = document.querySelector('button[aria-label="Close file"]')
+  const group = close.previousElementSibling
+  const [, name, , stats] = group.children
+  const gap = parseFloat(getComputedStyle(group).columnGap) || 0
+  const content = [...group.children].reduce((sum, e) => sum + e.getBoundingClientRect().width, 0) + gap * (group.children.length - 1)
+  const slack = group.getBoundingClientRect().width - content
+  const statsWidth = stats.scrollWidth
+  root.style.width = root.getBoundingClientRect().width - slack - statsWidth / 2 + 'px'
+  for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r))
+  const seen = { nameWhole: name.scrollWidth <= name.clientWidth, statsShown: stats.clientWidth, statsWidth }
+  root.style.width = ''
+  return seen`
+
 const clickScript = (selector: string) => `document.querySelector('${selector}').click()`
 const openButton = 'button[aria-label="Open file"]'
 const closeButton = 'button[aria-label="Close file"]'
@@ -315,8 +338,30 @@ async function withFile(): Promise<void> {
       badge: formatFileSize(readFileSync(dropped).length),
       stats: statsFor('2,000', 2),
     })
+    const narrow = await session.run<Squeezed>(squeezeToolbar)
+    check(
+      'a narrow toolbar clips the stats before the name shrinks',
+      narrow.nameWhole && narrow.statsShown > 0 && narrow.statsShown < narrow.statsWidth,
+      narrow,
+    )
     await session.run(clickScript(closeButton))
     await checkFacts(session, 'closing the dropped file brings back the drop zone', noFile)
+
+    const longName = `${'a-very-long-file-name-'.repeat(12)}end.parquet`
+    await dropFile(session, dropped, longName)
+    await waitUntil(() => factsOf(session), (f) => f.name === longName)
+    await framesDrawn(session)
+    const cut = await session.run<{ ellipsis: string; cut: boolean; closeInside: boolean }>(`
+      const close = document.querySelector('${closeButton}')
+      const name = close.previousElementSibling.children[1]
+      return {
+        ellipsis: getComputedStyle(name).textOverflow,
+        cut: name.scrollWidth > name.clientWidth,
+        closeInside: close.getBoundingClientRect().right <= document.documentElement.clientWidth,
+      }`)
+    check('a long file name is cut with an ellipsis, the close button kept in view', cut.ellipsis === 'ellipsis' && cut.cut && cut.closeInside, cut)
+    await session.run(clickScript(closeButton))
+    await checkFacts(session, 'closing the long-named file brings back the drop zone', noFile)
 
     const message = await readerMessage(notParquet)
     await dropFile(session, notParquet, 'notes.parquet')
