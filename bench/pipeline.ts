@@ -1,15 +1,19 @@
 // The table pipeline on the 5,000,000-row fixture: whole-column reads of a double, an int64 and a
-// string column, the sort of all rows by each (through the sliced sort with its yields) and a
-// "contains" filter, beside DuckDB (one thread) computing the same orderings into JavaScript in
-// this run. Prints times, peak memory and ratios; asserts nothing.
+// string column and the sort of all rows by each through the sliced sort with its yields, as a run
+// sorts (radix keys where the column has them) and by the plain row comparator, plus a "contains"
+// filter, beside DuckDB (one thread) computing the same orderings into JavaScript. Each read, sort
+// and query runs in a process of its own, so that its peak resident memory is its own.
+// Prints times, peak memory, ratios and whether both sorts give one order; asserts nothing.
 // Run: npx vite-node bench/pipeline.ts   (after `make bench-fixtures`)
+import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import type { ColumnValue } from '../frontend/parquet/columnValue.js'
-import { compareRows, rowComparator } from '../frontend/table/compare.js'
+import { rowComparator } from '../frontend/table/compare.js'
 import { readWholeColumns } from '../frontend/table/dataAccess.js'
 import { filterRowIndices } from '../frontend/table/filter.js'
-import type { ColumnTable, SortKey } from '../frontend/table/pipeline.js'
-import { sortInSlices } from '../frontend/table/sortInSlices.js'
+import type { SortKey } from '../frontend/table/pipeline.js'
+import { viewSorter } from '../frontend/table/pipelineRun.js'
+import { comparatorSorter, type SliceSorter, sortInSlicesBy } from '../frontend/table/sortInSlices.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'
@@ -18,10 +22,12 @@ const path = fixturePath('bench-5m.parquet')
 const columnsBenched = [
   { name: 'amount', kind: 'double' },
   { name: 'id', kind: 'int64' },
+  // Not a goal of its own: an integer column in no order, where the sorts' passes do all their work.
+  { name: 'bucket', kind: 'int32' },
   { name: 'unique_key', kind: 'string' },
 ]
+const sorterNames = ['run', 'comparator'] as const
 const containsNeedle = 'ab-1'
-const mebibyte = 1024 * 1024
 
 if (!existsSync(path)) {
   console.log(`missing ${path}: run \`make bench-fixtures\` first`)
@@ -29,7 +35,6 @@ if (!existsSync(path)) {
 }
 
 const peakMiB = () => process.resourceUsage().maxRSS / 1024
-const heapMiB = () => process.memoryUsage().heapUsed / mebibyte
 
 async function timed<T>(run: () => Promise<T> | T): Promise<[T, number]> {
   const start = performance.now()
@@ -43,51 +48,71 @@ function allRows(count: number): number[] {
   return rows
 }
 
-const ms = (value: number) => `${value.toFixed(0).padStart(7)} ms`
-const ratio = (ours: number, theirs: number) => `${(ours / theirs).toFixed(2)}x`
-
-interface Figures { read: number, sort: number, sortCompareRows: number, duckdb: number }
-const figures = new Map<string, Figures>()
-let wholeColumns: ColumnTable = new Map()
-let rowCount = 0
-
-console.log(`pipeline over ${path}`)
-for (const { name, kind } of columnsBenched) {
-  // A fresh source each time, so every column is read from the file, not from the range cache.
-  const [columns, read] = await timed(() => readWholeColumns(fileSource(path), [name]))
-  const values = columns.get(name) as ColumnValue[]
-  rowCount = values.length
-  wholeColumns = new Map([...wholeColumns, [name, values]])
-  const sorts: SortKey[] = [{ column: name, direction: 'asc' }]
-  const [, sort] = await timed(() => sortInSlices(allRows(rowCount), rowComparator(sorts, wholeColumns), () => false))
-  const [, sortCompareRows] = await timed(() =>
-    sortInSlices(allRows(rowCount), (i, j) => compareRows(sorts, wholeColumns, i, j), () => false))
-  figures.set(name, { read, sort, sortCompareRows, duckdb: 0 })
-  console.log(`${kind.padEnd(7)} ${name.padEnd(11)} read ${ms(read)}  sort ${ms(sort)}  (per-call compareRows ${ms(sortCompareRows)})  heap ${heapMiB().toFixed(0)} MiB`)
+/** A digest of an order, so that processes can tell whether they sorted alike. */
+function digest(rows: readonly number[]): string {
+  let hash = 0x811c9dc5
+  for (let k = 0; k < rows.length; k++) hash = Math.imul(hash ^ rows[k], 0x01000193)
+  return (hash >>> 0).toString(16)
 }
 
-const stringColumn = columnsBenched[2].name
-const [passed, filter] = await timed(() =>
-  filterRowIndices(rowCount, [{ column: stringColumn, operator: 'contains', value: containsNeedle }], wholeColumns))
-console.log(`contains "${containsNeedle}" on ${stringColumn}: ${ms(filter)}  (${passed?.length} rows pass)`)
-const ourPeak = peakMiB()
-console.log(`peak resident memory after the pipeline: ${ourPeak.toFixed(0)} MiB`)
+interface Figures { ms: number, peakBefore: number, peak: number, digest: string, extra: string }
 
-// DuckDB: the file row numbers in sorted order (file order breaking ties, as the pipeline does),
-// brought into JavaScript. Its text order is by bytes, not by collation.
-const connection = await duckdb()
-await connection.run(`SET threads = 1`)
-for (const { name } of columnsBenched) {
-  const sql = `SELECT r FROM (SELECT ${name}, row_number() OVER () - 1 AS r FROM read_parquet(${sqlString(path)}))
-    ORDER BY ${name} ASC NULLS LAST, r`
-  const [rows, time] = await timed(async () => (await connection.runAndReadAll(sql)).getColumnsJS()[0])
-  if (rows.length !== rowCount) throw new Error(`DuckDB gave ${rows.length} rows, the pipeline ${rowCount}`)
-  figures.get(name)!.duckdb = time
+/** Child: read one column and sort every row by it with one sorter; print the figures as JSON. */
+async function measureSort(column: string, sorterName: string): Promise<Figures> {
+  const [columns, read] = await timed(() => readWholeColumns(fileSource(path), [column]))
+  const rowCount = (columns.get(column) as ColumnValue[]).length
+  const sorts: SortKey[] = [{ column, direction: 'asc' }]
+  const rows = allRows(rowCount)
+  const peakBefore = peakMiB()
+  const sorter: SliceSorter<number, unknown> = sorterName === 'run'
+    ? viewSorter(sorts, columns, rows)
+    : comparatorSorter(rowComparator(sorts, columns))
+  const [sorted, sort] = await timed(() => sortInSlicesBy(rows, sorter, () => false))
+  const peak = peakMiB()
+  let extra = `read ${read.toFixed(0)} ms`
+  if (sorterName === 'run' && typeof columns.get(column)?.[0] === 'string') {
+    const [passed, filter] = await timed(() =>
+      filterRowIndices(rowCount, [{ column, operator: 'contains', value: containsNeedle }], columns))
+    extra += `; contains "${containsNeedle}" ${filter.toFixed(0)} ms (${passed?.length} rows pass)`
+  }
+  return { ms: read + sort, peakBefore, peak, digest: digest(sorted), extra }
 }
-console.log(`peak resident memory after DuckDB too: ${peakMiB().toFixed(0)} MiB`)
 
-console.log('\ncolumn       read+sort   DuckDB     ratio')
-for (const { name } of columnsBenched) {
-  const { read, sort, duckdb: theirs } = figures.get(name)!
-  console.log(`${name.padEnd(11)} ${ms(read + sort)} ${ms(theirs)}  ${ratio(read + sort, theirs)}`)
+/** Child: DuckDB's file row numbers in sorted order (file order breaking ties), brought into JavaScript. */
+async function measureDuckdb(column: string): Promise<Figures> {
+  const connection = await duckdb()
+  await connection.run(`SET threads = 1`)
+  const peakBefore = peakMiB()
+  const sql = `SELECT r FROM (SELECT ${column}, row_number() OVER () - 1 AS r FROM read_parquet(${sqlString(path)}))
+    ORDER BY ${column} ASC NULLS LAST, r`
+  const [rows, ms] = await timed(async () => (await connection.runAndReadAll(sql)).getColumnsJS()[0] as number[])
+  return { ms, peakBefore, peak: peakMiB(), digest: digest(rows.map(Number)), extra: 'text order by bytes' }
+}
+
+function child(...args: string[]): Figures {
+  const output = execFileSync('npx', ['vite-node', 'bench/pipeline.ts', ...args], { encoding: 'utf8', maxBuffer: 1 << 24 })
+  return JSON.parse(output.trim().split('\n').at(-1)!) as Figures
+}
+
+const [mode, column, sorterName] = process.argv.slice(2)
+if (mode === 'sort') {
+  console.log(JSON.stringify(await measureSort(column, sorterName)))
+} else if (mode === 'duckdb') {
+  console.log(JSON.stringify(await measureDuckdb(column)))
+} else {
+  const ms = (value: number) => `${value.toFixed(0).padStart(7)} ms`
+  const mib = (value: number) => `${value.toFixed(0).padStart(5)} MiB`
+  console.log(`pipeline over ${path}; read+sort per process, peak RSS before the sort → after it`)
+  for (const { name, kind } of columnsBenched) {
+    const figures = new Map<string, Figures>()
+    for (const sorter of sorterNames) figures.set(sorter, child('sort', name, sorter))
+    figures.set('duckdb', child('duckdb', name))
+    const duck = figures.get('duckdb')!.ms
+    for (const [sorter, { ms: time, peakBefore, peak, digest: order, extra }] of figures) {
+      console.log(`${kind.padEnd(7)} ${name.padEnd(11)} ${sorter.padEnd(10)} ${ms(time)}  ${(time / duck).toFixed(2)}x DuckDB`
+        + `  peak ${mib(peakBefore)} → ${mib(peak)} (+${(peak - peakBefore).toFixed(0)})  order ${order}  ${extra}`)
+    }
+    const same = figures.get('run')!.digest === figures.get('comparator')!.digest
+    console.log(`${' '.repeat(20)}run and comparator give ${same ? 'one order' : 'DIFFERENT orders'}`)
+  }
 }

@@ -4,9 +4,10 @@ import { rowComparator } from './compare.js'
 import { readWholeColumns } from './dataAccess.js'
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
-import type { GroupEntry, TablePipeline } from './pipeline.js'
+import type { ColumnTable, GroupEntry, SortKey, TablePipeline } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
-import { sortInSlices } from './sortInSlices.js'
+import { keyedSorter } from './keyedSort.js'
+import { comparatorSorter, type SliceSorter, sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
 
 /** Views of more rows than this are sorted in slices with yields; smaller ones in one go. */
 export const slicedSortThreshold = 100_000
@@ -49,6 +50,15 @@ function allRows(count: number): number[] {
   return rows
 }
 
+/** How a run sorts the view: by radix keys where the first sort column has them, else by the comparator alone. */
+export function viewSorter(
+  sorts: readonly SortKey[],
+  columns: ColumnTable,
+  view: readonly number[],
+): SliceSorter<number, unknown> {
+  return keyedSorter(sorts, columns, view) ?? comparatorSorter(rowComparator(sorts, columns))
+}
+
 /**
  * One filter → sort → group run over whole columns. Gives undefined when the run went stale
  * (nothing it read is then stored); a failure rejects.
@@ -69,8 +79,8 @@ export async function runPipeline(request: PipelineRunRequest): Promise<Pipeline
   await yieldToEventLoop()
   if (isStale()) return undefined
   if (pipeline.sorts.length > 0) {
-    const comparator = rowComparator(pipeline.sorts, columnCache)
-    view = view.length > slicedSortThreshold ? await sortInSlices(view, comparator, isStale) : view.sort(comparator)
+    const sorter = viewSorter(pipeline.sorts, columnCache, view)
+    view = view.length > slicedSortThreshold ? await sortInSlicesBy(view, sorter, isStale) : sortAtOnce(view, sorter)
   }
   if (isStale()) return undefined
   const groups = pipeline.groups.length > 0 ? groupRowIndices(view, pipeline.groups, columnCache) : []

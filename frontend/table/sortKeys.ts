@@ -1,4 +1,5 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
+import type { RowKeySource } from './radixSort.js'
 
 /**
  * A value list recast as doubles whose differences order the rows exactly as `compareCells`
@@ -79,3 +80,28 @@ function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
 
 const maxExact = BigInt(Number.MAX_SAFE_INTEGER)
 const minExact = -maxExact
+
+/**
+ * Radix keys of numeric keys: the values themselves, −0 read as 0 and missing values as +Infinity
+ * (a tie with a real +Infinity goes to the comparator). Null when the comparator's differences are
+ * NaN for some pair (a NaN, or an infinity met twice), since its order then is its own.
+ */
+export function doubleKeySource(numeric: NumericKeys): RowKeySource | null {
+  const { keys, missing } = numeric
+  let positive = 0
+  let negative = 0
+  for (let r = 0; r < keys.length; r++) {
+    const key = keys[r]
+    if (key !== key) return null
+    if (key === Infinity && ++positive > 1) return null
+    if (key === -Infinity && ++negative > 1) return null
+  }
+  return {
+    fill(rows, start, end, sortKeys) {
+      for (let k = start; k < end; k++) {
+        const r = rows[k]
+        sortKeys[k] = missing[r] === 1 ? Infinity : keys[r] + 0
+      }
+    },
+  }
+}

@@ -1,0 +1,92 @@
+import { describe, expect, it } from 'vitest'
+import type { ColumnValue } from '../parquet/columnValue.js'
+import { random } from '../../test/random.js'
+import { rowComparator } from './compare.js'
+import { keyedSorter } from './keyedSort.js'
+import type { ColumnTable, SortKey } from './pipeline.js'
+import { sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
+
+/** The plain comparator's stable sort: the order every sorter must give. */
+function comparatorOrder(sorts: SortKey[], columns: ColumnTable, view: number[]): number[] {
+  return [...view].sort(rowComparator(sorts, columns))
+}
+
+async function keyedOrders(sorts: SortKey[], columns: ColumnTable, view: number[]): Promise<number[][]> {
+  const atOnce = keyedSorter(sorts, columns, view)
+  const sliced = keyedSorter(sorts, columns, view)
+  expect(atOnce).not.toBeNull()
+  return [sortAtOnce(view, atOnce!), await sortInSlicesBy(view, sliced!, () => false)]
+}
+
+const awkwardDoubles = [0, -0, 1, -1, 0.1, -0.1, 5e-324, -5e-324, Number.MAX_VALUE, -Number.MAX_VALUE, 2 ** 53, 1 / 3]
+
+function doubles(count: number, seed: number, extra: ColumnValue[] = []): ColumnValue[] {
+  const next = random(seed)
+  return Array.from({ length: count }, (_, r) => {
+    const pick = next() % 10
+    if (pick === 0) return null
+    if (pick === 1) return undefined
+    if (pick < 5) return awkwardDoubles[next() % awkwardDoubles.length]
+    if (pick < 7) return (next() % 50) - 25
+    if (r < extra.length) return extra[r]
+    return (next() - 2 ** 31) * 2 ** ((next() % 200) - 100)
+  })
+}
+
+describe('keyedSorter on numeric columns', () => {
+  it.each<[string, ColumnValue[]]>([
+    ['doubles with duplicates, −0, nulls and absents', doubles(3_000, 1)],
+    ['doubles with one +Infinity and one −Infinity beside missing values', doubles(3_000, 2, [Infinity, -Infinity])],
+    ['only missing values', Array.from({ length: 500 }, (_, r) => (r % 2 === 0 ? null : undefined))],
+    ['big integers in the exact range', Array.from({ length: 2_000 }, (_, r) => (r % 9 === 0 ? null : BigInt((r * 7919) % 301) - 150n))],
+    ['booleans', Array.from({ length: 2_000 }, (_, r) => (r % 7 === 0 ? null : r % 3 === 0))],
+    ['date-times', Array.from({ length: 2_000 }, (_, r) => (r % 11 === 0 ? null : new Date(((r * 104729) % 977) * 86_400_000 - 4e10)))],
+  ])('orders %s as the comparator does', async (_name, values) => {
+    const columns: ColumnTable = new Map([['v', values]])
+    const view = Array.from({ length: values.length }, (_, r) => r)
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortKey[] = [{ column: 'v', direction }]
+      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+    }
+  })
+
+  it.each<[string, ColumnValue[]]>([
+    ['a NaN', [1, NaN, 2]],
+    ['+Infinity twice', [Infinity, 1, Infinity]],
+    ['−Infinity twice', [-Infinity, -Infinity]],
+    ['an invalid date-time', [new Date(0), new Date(NaN)]],
+  ])('leaves a column with %s to the comparator', (_name, values) => {
+    expect(keyedSorter([{ column: 'v', direction: 'asc' }], new Map([['v', values]]), [0, 1])).toBeNull()
+  })
+
+  it('leaves a view that is not ascending to the comparator', () => {
+    expect(keyedSorter([{ column: 'v', direction: 'asc' }], new Map([['v', [2, 1, 3]]]), [0, 2, 1])).toBeNull()
+  })
+
+  it('orders ties of the first key by the keys after it, over a filtered view and across slices', async () => {
+    const next = random(3)
+    const size = 130_000
+    const columns: ColumnTable = new Map<string, ColumnValue[]>([
+      ['a', Array.from({ length: size }, () => (next() % 13 === 0 ? null : (next() % 40) / 4 - 5))],
+      ['b', Array.from({ length: size }, () => String.fromCharCode(97 + (next() % 5)))],
+    ])
+    const view = Array.from({ length: size }, (_, r) => r).filter((r) => r % 3 !== 1)
+    for (const sorts of [
+      [{ column: 'a', direction: 'desc' }, { column: 'b', direction: 'asc' }],
+      [{ column: 'gone', direction: 'asc' }, { column: 'a', direction: 'asc' }, { column: 'b', direction: 'desc' }],
+      [{ column: 'a', direction: 'asc' }],
+    ] as SortKey[][]) {
+      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+    }
+  })
+
+  it('gives the input back unsorted when stale', async () => {
+    const values = Array.from({ length: 100_001 }, (_, r) => (r * 7919) % 1000)
+    const view = Array.from({ length: values.length }, (_, r) => r)
+    const sorter = keyedSorter([{ column: 'v', direction: 'asc' }], new Map([['v', values]]), view)!
+    let asked = 0
+    const result = await sortInSlicesBy(view, sorter, () => asked++ >= 2)
+    expect(result).toBe(view)
+    expect(view.every((row, k) => row === k)).toBe(true)
+  })
+})

@@ -1,0 +1,221 @@
+import type { Comparator, SliceSorter } from './sortInSlices.js'
+
+/** Where the keys of rows come from: doubles whose ascending order is the sort's, NaN for a row without one. */
+export interface RowKeySource {
+  /** Writes the key of every row in rows[start..end) at the same position of keys. */
+  fill(rows: Int32Array, start: number, end: number, keys: Float64Array): void
+}
+
+export interface KeyedOrder {
+  keys: RowKeySource
+  descending: boolean
+  /** The whole order, for pairs in which a row has no key. */
+  full: Comparator<number>
+  /** The order of two rows of equal keys. */
+  tie: Comparator<number>
+  /** Two rows of equal finite keys go in row order, so stable passes need no `tie` for them. */
+  finiteTiesInRowOrder: boolean
+}
+
+/** A sorted slice: positions start..end of one of the sorter's two buffers. */
+export interface KeyedSlice {
+  start: number
+  end: number
+  buffer: number
+}
+
+// 11-bit digits: six passes cover 64 bits, and the 2,048 counters of a digit stay in cache.
+const digitBits = 11
+const digitValues = 1 << digitBits
+const digitMask = digitValues - 1
+const digitsPerWord = Math.ceil(32 / digitBits)
+const passes = 2 * digitsPerWord
+
+/**
+ * Sorts slices by a stable least-significant-digit radix sort on the bits of their keys and merges
+ * them by key, falling back to the order's comparators only where keys cannot decide. The list
+ * must hold ascending rows, so that stable passes leave ties in row order. Two buffers of the
+ * list's length serve every slice and merge pass: a merge writes its slices' positions in the other.
+ */
+export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
+  private readonly rows: Int32Array[]
+  private readonly keys: Float64Array[]
+  // The keys' IEEE bits, low word first (the hosts we run on are little-endian).
+  private readonly words: Uint32Array[]
+  private readonly counts = new Int32Array(passes * digitValues)
+
+  constructor(private readonly order: KeyedOrder, length: number) {
+    this.rows = [new Int32Array(length), new Int32Array(length)]
+    this.keys = [new Float64Array(length), new Float64Array(length)]
+    this.words = this.keys.map((keys) => new Uint32Array(keys.buffer))
+  }
+
+  sortSlice(list: readonly number[], start: number, end: number): KeyedSlice {
+    const rows = this.rows[0]
+    const keys = this.keys[0]
+    for (let k = start; k < end; k++) rows[k] = list[k]
+    this.order.keys.fill(rows, start, end, keys)
+    if (this.order.descending) for (let k = start; k < end; k++) keys[k] = -keys[k]
+    // Rows without keys leave the radix passes and are merged in by the comparator.
+    let unkeyed: number[] | null = null
+    let keyedEnd = start
+    for (let k = start; k < end; k++) {
+      const key = keys[k]
+      if (key !== key) {
+        (unkeyed ??= []).push(rows[k])
+        continue
+      }
+      rows[keyedEnd] = rows[k]
+      keys[keyedEnd] = key
+      keyedEnd++
+    }
+    const buffer = this.radixSort(start, keyedEnd)
+    this.orderTies(buffer, start, keyedEnd)
+    if (unkeyed === null) return { start, end, buffer }
+    return this.mergeUnkeyed(buffer, start, keyedEnd, unkeyed.sort(this.order.full))
+  }
+
+  merge(a: KeyedSlice, b: KeyedSlice): KeyedSlice {
+    const target = 1 - a.buffer
+    const rowsA = this.rows[a.buffer], keysA = this.keys[a.buffer]
+    const rowsB = this.rows[b.buffer], keysB = this.keys[b.buffer]
+    const rows = this.rows[target], keys = this.keys[target]
+    let i = a.start
+    let j = b.start
+    let k = a.start
+    // When b already lies in the target buffer, k stays at or below j, so no entry of b is overwritten unread.
+    const rowTies = this.order.finiteTiesInRowOrder
+    // Slices that follow each other in order (a sorted or nearly sorted column) are only copied.
+    if (a.end > a.start && b.end > b.start && this.precedes(keysA[a.end - 1], rowsA[a.end - 1], keysB[b.start], rowsB[b.start])) {
+      i = a.end
+      k = a.end
+      rows.set(rowsA.subarray(a.start, a.end), a.start)
+      keys.set(keysA.subarray(a.start, a.end), a.start)
+    }
+    while (i < a.end && j < b.end) {
+      const keyA = keysA[i]
+      const keyB = keysB[j]
+      if (keyA < keyB || (keyA === keyB && rowTies && keyA - keyA === 0)
+        || (!(keyB < keyA) && this.precedes(keyA, rowsA[i], keyB, rowsB[j]))) {
+        rows[k] = rowsA[i]
+        keys[k] = keyA
+        i++
+      } else {
+        rows[k] = rowsB[j]
+        keys[k] = keyB
+        j++
+      }
+      k++
+    }
+    if (i < a.end) {
+      rows.set(rowsA.subarray(i, a.end), k)
+      keys.set(keysA.subarray(i, a.end), k)
+    }
+    if (j < b.end && b.buffer !== target) {
+      rows.set(rowsB.subarray(j, b.end), k)
+      keys.set(keysB.subarray(j, b.end), k)
+    }
+    return { start: a.start, end: b.end, buffer: target }
+  }
+
+  /** Whether entry a goes before entry b, b being from a later part of the list. */
+  private precedes(keyA: number, rowA: number, keyB: number, rowB: number): boolean {
+    if (keyA < keyB) return true
+    if (keyB < keyA) return false
+    const { full, tie, finiteTiesInRowOrder } = this.order
+    if (keyA !== keyA || keyB !== keyB) return full(rowA, rowB) <= 0
+    return (finiteTiesInRowOrder && keyA - keyA === 0) || tie(rowA, rowB) <= 0
+  }
+
+  entries(slice: KeyedSlice): number[] {
+    const rows = this.rows[slice.buffer]
+    const sorted = new Array<number>(slice.end - slice.start)
+    for (let k = slice.start; k < slice.end; k++) sorted[k - slice.start] = rows[k]
+    return sorted
+  }
+
+  /** Sorts positions start..end of buffer 0 and gives the buffer that holds the result. */
+  private radixSort(start: number, end: number): number {
+    const keys0 = this.keys[0]
+    let ordered = true
+    for (let k = start + 1; k < end && ordered; k++) ordered = keys0[k - 1] <= keys0[k]
+    if (ordered) return 0
+    const counts = this.counts
+    counts.fill(0)
+    const words0 = this.words[0]
+    for (let k = start; k < end; k++) {
+      // The bits made unsigned-ordered: negative keys flipped whole, the others' sign bit set.
+      const flip = words0[2 * k + 1] >> 31
+      const low = (words0[2 * k] ^ flip) >>> 0
+      const high = (words0[2 * k + 1] ^ (flip | 0x80000000)) >>> 0
+      for (let d = 0; d < digitsPerWord; d++) {
+        counts[d * digitValues + ((low >>> (d * digitBits)) & digitMask)]++
+        counts[(digitsPerWord + d) * digitValues + ((high >>> (d * digitBits)) & digitMask)]++
+      }
+    }
+    let source = 0
+    for (let pass = 0; pass < passes; pass++) {
+      const base = pass * digitValues
+      // A digit that every key shares moves nothing.
+      let offset = start
+      let trivial = false
+      for (let d = 0; d < digitValues; d++) {
+        const count = counts[base + d]
+        if (count === end - start) trivial = true
+        counts[base + d] = offset
+        offset += count
+      }
+      if (trivial) continue
+      const target = 1 - source
+      const high = pass >= digitsPerWord ? 1 : 0
+      const shift = (pass % digitsPerWord) * digitBits
+      const words = this.words[source], rowsS = this.rows[source], keysS = this.keys[source]
+      const rows = this.rows[target], keys = this.keys[target]
+      for (let k = start; k < end; k++) {
+        const flip = words[2 * k + 1] >> 31
+        const word = words[2 * k + high] ^ (high === 1 ? flip | 0x80000000 : flip)
+        const at = counts[base + ((word >>> shift) & digitMask)]++
+        rows[at] = rowsS[k]
+        keys[at] = keysS[k]
+      }
+      source = target
+    }
+    return source
+  }
+
+  /** Puts each run of equal keys in the order's tie order, where row order is not already it. */
+  private orderTies(buffer: number, start: number, end: number): void {
+    const rows = this.rows[buffer], keys = this.keys[buffer]
+    const { tie, finiteTiesInRowOrder } = this.order
+    let runStart = start
+    for (let k = start + 1; k <= end; k++) {
+      if (k < end && keys[k] === keys[runStart]) continue
+      if (k - runStart > 1 && !(finiteTiesInRowOrder && keys[runStart] - keys[runStart] === 0)) {
+        rows.set(Array.from(rows.subarray(runStart, k)).sort(tie), runStart)
+      }
+      runStart = k
+    }
+  }
+
+  /** Merges the keyed rows start..keyedEnd with the sorted unkeyed ones into the other buffer. */
+  private mergeUnkeyed(buffer: number, start: number, keyedEnd: number, unkeyed: number[]): KeyedSlice {
+    const target = 1 - buffer
+    const rowsS = this.rows[buffer], keysS = this.keys[buffer]
+    const rows = this.rows[target], keys = this.keys[target]
+    const full = this.order.full
+    let i = start
+    let j = 0
+    let k = start
+    while (i < keyedEnd || j < unkeyed.length) {
+      if (j === unkeyed.length || (i < keyedEnd && full(rowsS[i], unkeyed[j]) <= 0)) {
+        rows[k] = rowsS[i]
+        keys[k] = keysS[i++]
+      } else {
+        rows[k] = unkeyed[j++]
+        keys[k] = NaN
+      }
+      k++
+    }
+    return { start, end: k, buffer: target }
+  }
+}
