@@ -36,19 +36,21 @@ const ms = (value: number) => `${value.toFixed(1)} ms`
 const perSecond = (rows: number, millis: number) => `${(rows / (millis / 1000) / 1e6).toFixed(2)} M rows/s`
 const ratio = (ours: number, theirs: number) => `${(ours / theirs).toFixed(2)}x`
 
-async function firstRowsBench(path: string): Promise<void> {
+/** Footer and `firstRows` rows from `rowStart` (the first rows, then a window in the middle of the file). */
+async function windowBench(path: string, label: string, rowStart: number): Promise<void> {
   const bytes = new Uint8Array(readFileSync(path))
   const ours = await median(async () => {
     const file = memorySource(bytes)
     const metadata = await readFooterMetadata(file)
-    await readParquetRows({ file, metadata, rowStart: 0, rowEnd: firstRows, onComplete: () => {} })
+    await readParquetRows({ file, metadata, rowStart, rowEnd: rowStart + firstRows, onComplete: () => {} })
   })
   const connection = await duckdb()
   const theirs = await median(async () => {
-    const reader = await connection.runAndReadAll(`SELECT * FROM read_parquet(${sqlString(path)}) LIMIT ${firstRows}`)
+    const sql = `SELECT * FROM read_parquet(${sqlString(path)}) LIMIT ${firstRows} OFFSET ${rowStart}`
+    const reader = await connection.runAndReadAll(sql)
     reader.getRowsJS()
   })
-  console.log(`first ${firstRows} rows (footer + rows): ours ${ms(ours)}, DuckDB ${ms(theirs)}, ratio ${ratio(ours, theirs)}`)
+  console.log(`${label} (footer + rows): ours ${ms(ours)}, DuckDB ${ms(theirs)}, ratio ${ratio(ours, theirs)}`)
 }
 
 /** Every top-level column of every row, one row group per call, as a whole-column read does it. */
@@ -87,14 +89,21 @@ async function wholeColumnsBench(label: string, path: string): Promise<void> {
   console.log(`  parquet-wasm to JavaScript values      ${ms(toValues)}  ${perSecond(rows, toValues)}  ours/values ${ratio(ours, toValues)}`)
 }
 
+// `windows` or `columns` as the argument runs that part alone.
+const part = process.argv[2]
 const fiveMillion = fixturePath('bench-5m.parquet')
 if (!existsSync(fiveMillion)) {
   console.log('bench fixtures missing: run `make bench-fixtures` first')
 } else {
-  await firstRowsBench(fiveMillion)
-  await wholeColumnsBench('whole columns, bench-5m', fiveMillion)
-  for (const name of ['bench-nested.parquet', 'bench-strings.parquet']) {
-    const path = fixturePath(name)
-    if (existsSync(path)) await wholeColumnsBench(`whole columns, ${name}`, path)
+  if (part !== 'columns') {
+    await windowBench(fiveMillion, `first ${firstRows} rows`, 0)
+    await windowBench(fiveMillion, `${firstRows} rows from row 2,500,000`, 2_500_000)
+  }
+  if (part !== 'windows') {
+    await wholeColumnsBench('whole columns, bench-5m', fiveMillion)
+    for (const name of ['bench-nested.parquet', 'bench-strings.parquet']) {
+      const path = fixturePath(name)
+      if (existsSync(path)) await wholeColumnsBench(`whole columns, ${name}`, path)
+    }
   }
 }

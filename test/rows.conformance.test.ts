@@ -271,6 +271,43 @@ describe('rows against DuckDB', () => {
   }, 60_000)
 })
 
+async function windowRows(bytes: Uint8Array, metadata: FileMetaData, rowStart: number, rowEnd: number): Promise<RowArray[]> {
+  let rows: RowArray[] = []
+  await readParquetRows({ file: countingSource(bytes), metadata, rowStart, rowEnd, onComplete: (delivered) => { rows = delivered } })
+  return rows
+}
+
+/** Windows at the head, in the middle and at the tail, which start and end inside pages. */
+function windowsOf(rows: number): [number, number][] {
+  const middle = Math.floor(rows / 2)
+  return [[0, 3], [1, 2], [Math.max(0, middle - 7), middle + 5], [Math.max(0, rows - 4), rows], [rows - 1, rows + 10]]
+}
+
+describe('row windows against the whole read', () => {
+  it.each(files.map((path) => [displayName(path), path]))('%s', async (name, path) => {
+    const bytes = fileBytes(path)
+    // A file whose footer fails has no rows to take windows of.
+    const metadata = await readFooterMetadata(countingSource(bytes)).catch(() => undefined)
+    if (metadata === undefined) return
+    const rows = Number(metadata.num_rows)
+    const unreadable = [...codecsOf(metadata)].filter((codec) => !readableCodecs.has(codec))
+    const expected = expectedFailures[name]
+    if (unreadable.length > 0 || expected) {
+      // A window fails as the whole read does: every one of these files fails in every row group.
+      const message = await ourRows(bytes, metadata).then(() => 'rows', (error: Error) => error.message)
+      for (const [start, end] of windowsOf(rows)) {
+        if (start < 0 || start >= rows) continue
+        await expect(windowRows(bytes, metadata, start, end)).rejects.toThrow(message)
+      }
+      return
+    }
+    const whole = await ourRows(bytes, metadata)
+    for (const [start, end] of windowsOf(rows)) {
+      expect(await windowRows(bytes, metadata, start, end), `rows ${start} to ${end}`).toEqual(whole.slice(Math.max(start, 0), end))
+    }
+  }, 60_000)
+})
+
 /** Where parquet-testing ships an `_expect.csv` of the first column's values, those must match too. */
 function checkExpectCsv(path: string, rows: RowArray[]): void {
   const csv = path.replace(/\.parquet$/, '_expect.csv')

@@ -1,7 +1,30 @@
-import { inflateSnappy } from './snappy.js'
+import { inflateSnappy, snappyPrefix, snappyThrough } from './snappy.js'
 
 /** Decompressors by codec name, consulted before the built-in Snappy decoder. */
 export type Compressors = Partial<Record<string, (input: Uint8Array, outputLength: number) => Uint8Array>>
+
+/** A page's uncompressed bytes as far as asked: `through(n)` holds at least the first n (all of them from `size` on). */
+export interface PagePrefix {
+  size: number
+  through(want: number): Uint8Array
+}
+
+/**
+ * `inflatePage` done lazily where the codec allows it: a built-in Snappy page is decompressed only
+ * as far as its reader asks, and meets a fault only where that reaches it. Any other page is
+ * inflated whole, now, with `inflatePage`'s checks.
+ */
+export function inflatePagePrefix(
+  compressed: Uint8Array, expectedSize: number, codec: string | undefined, compressors?: Compressors,
+): PagePrefix {
+  const custom = codec !== undefined && compressors && Object.hasOwn(compressors, codec)
+  if (codec !== 'SNAPPY' || custom || !Number.isInteger(expectedSize) || expectedSize < 0) {
+    const whole = inflatePage(compressed, expectedSize, codec, compressors)
+    return { size: whole.length, through: () => whole }
+  }
+  const prefix = snappyPrefix(compressed, expectedSize)
+  return { size: expectedSize, through: (want) => snappyThrough(prefix, want) }
+}
 
 /**
  * The uncompressed bytes of one page (or DATA_PAGE_V2 values section): the stored view itself for

@@ -42,17 +42,16 @@ function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, se
 
 describe('readChunkPages', () => {
   it.each([
-    ['skips the pages wholly before the selection', 250, 500, 200, 3],
-    ['decodes a page that ends exactly where the selection starts', 100, 500, 0, 5],
-    ['stops at the first page boundary at or after the selection end', 0, 150, 0, 2],
-  ])('%s', (_name, start, end, skipped, pages) => {
+    ['passes over the pages and entries before the selection', 250, 500],
+    ['passes over a page that ends exactly where the selection starts', 100, 500],
+    ['stops at the selection end, inside a page', 0, 150],
+    ['reads a window inside one page', 120, 130],
+  ])('%s', (_name, start, end) => {
     // Anything after the pages the selection needs must stay unread.
     const chunk = end < 500 ? concat(requiredChunk.subarray(0, requiredChunk.length * 2 / 5), indexPage, indexPage) : requiredChunk
     const result = read(chunk, required, start, end)
-    expect(result.skipped).toBe(skipped)
-    expect(result.data).toHaveLength(pages)
-    expect(flat(result.data)[0]).toBe(skipped)
-    expect(flat(result.data)).toEqual(range(skipped, pages * 100))
+    expect(result.skipped).toBe(start)
+    expect(flat(result.data)).toEqual(range(start, end - start))
   })
 
   it('skips DATA_PAGE_V2 pages by their row count without decompressing them', () => {
@@ -63,8 +62,8 @@ describe('readChunkPages', () => {
     const values = (p: number) => snappyjs.compress(plainInt32(range(p * 100, 100)))
     const chunk = concat(page(0, garbage), page(1, garbage), page(2, values(2)), page(3, values(3)))
     const result = read(chunk, { ...required, codec: 'SNAPPY' }, 250, 400)
-    expect(result.skipped).toBe(200)
-    expect(flat(result.data)).toEqual(range(200, 200))
+    expect(result.skipped).toBe(250)
+    expect(flat(result.data)).toEqual(range(250, 150))
   })
 
   it('reads every page of a repeated column, whatever the selection', () => {
@@ -186,6 +185,82 @@ describe('readChunkPages', () => {
     const values = concat(deltas(0, 1), deltas(2, 1), new TextEncoder().encode('abc'))
     const page = dataPageV2({ numValues: 2, numRows: 2, encoding: encodings.DELTA_BYTE_ARRAY, values })
     expect(flat(read(page, text, 0, 2).data)).toEqual(['ab', 'ac'])
+  })
+})
+
+describe('readChunkPages over a window of a page', () => {
+  const n = 40
+  const defs = range(0, n).map((i) => (i % 3 === 1 ? 0 : 1))
+  const present = defs.filter((d) => d === 1).length
+  const encoder = new TextEncoder()
+  const words = range(0, n).map((i) => `w${i}${'é'.repeat(i % 4)}`)
+  const bool = context({ name: 'b', type: 'BOOLEAN', repetition_type: 'REQUIRED' })
+  const optionalText = context({ name: 's', type: 'BYTE_ARRAY', converted_type: 'UTF8', repetition_type: 'OPTIONAL' })
+  const int64 = context({ name: 'l', type: 'INT64', repetition_type: 'OPTIONAL' })
+  const indices = range(0, present).map((i) => (i * 7) % 5)
+  const dictionary = dictionaryPage(concat(...range(0, 5).map((i) => lengthPrefixed(encoder.encode(`d${i}`)))), 5)
+  const defRuns = lengthPrefixed(hybridRuns(defs, 1))
+  const int64s = new Uint8Array(new BigInt64Array(range(0, present).map((i) => BigInt(i) * 10_000_000_000n)).buffer)
+  const bits = new Uint8Array(Math.ceil(n / 8))
+  for (let i = 0; i < n; i++) if (i % 5 < 2) bits[i >> 3] |= 1 << (i & 7)
+
+  it.each<[string, Uint8Array, ColumnReadContext]>([
+    ['OPTIONAL INT32 with nulls, DATA_PAGE', dataPageV1(concat(defRuns, plainInt32(range(100, present))), n), optional],
+    ['OPTIONAL INT64 with nulls, DATA_PAGE', dataPageV1(concat(defRuns, int64s), n), int64],
+    ['REQUIRED texts, DATA_PAGE', dataPageV1(concat(...words.map((w) => lengthPrefixed(encoder.encode(w)))), n), text],
+    ['OPTIONAL dictionary texts, DATA_PAGE', concat(dictionary,
+      dataPageV1(concat(defRuns, new Uint8Array([3]), hybridRuns(indices, 3)), n, encodings.RLE_DICTIONARY)), optionalText],
+    ['RLE booleans, DATA_PAGE', dataPageV1(lengthPrefixed(hybridRuns(range(0, n).map((i) => i % 3 & 1), 1)), n, encodings.RLE), bool],
+    ['PLAIN booleans, DATA_PAGE', dataPageV1(bits, n), bool],
+    ['OPTIONAL INT32 with nulls, DATA_PAGE_V2', dataPageV2({
+      numValues: n, numRows: n, numNulls: n - present, defLevels: hybridRuns(defs, 1), values: plainInt32(range(100, present)),
+    }), optional],
+    ['OPTIONAL dictionary texts, DATA_PAGE_V2', concat(dictionary, dataPageV2({
+      numValues: n, numRows: n, numNulls: n - present, encoding: encodings.RLE_DICTIONARY, defLevels: hybridRuns(defs, 1),
+      values: concat(new Uint8Array([3]), hybridRuns(indices, 3)),
+    })), optionalText],
+    ['RLE booleans, DATA_PAGE_V2', dataPageV2({
+      numValues: n, numRows: n, encoding: encodings.RLE, values: lengthPrefixed(hybridRuns(range(0, n).map((i) => i & 1), 1)),
+    }), bool],
+  ])('%s: each window is the slice of the whole page', (_name, chunk, ctx) => {
+    const whole = flat(read(chunk, ctx, 0, n).data)
+    expect(whole).toHaveLength(n)
+    for (const [start, end] of [[0, 1], [1, 2], [3, 9], [10, 40], [39, 40], [0, 39]]) {
+      const result = read(chunk, ctx, start, end)
+      expect(result.skipped).toBe(start)
+      expect(flat(result.data)).toEqual(whole.slice(start, end))
+    }
+  })
+
+  // 20,000 INT32 values in a long period, so the stored page's first half holds its first values.
+  const values = range(0, 20_000).map((i) => Math.imul(i % 1013, 2_654_435_761) | 0)
+  const body = plainInt32(values)
+  const snappyPage = (stored: Uint8Array) => concat(thriftStruct({
+    1: pageTypes.DATA_PAGE, 2: body.length, 3: stored.length, 5: { 1: values.length, 2: encodings.PLAIN, 3: encodings.RLE, 4: encodings.RLE },
+  }), stored)
+  const compressed = snappyjs.compress(body)
+  const snappyRequired = { ...required, codec: 'SNAPPY' as const }
+
+  it('decompresses a page no further than the window needs: a corrupt tail does not reach its first rows', () => {
+    const cut = snappyPage(compressed.subarray(0, compressed.length >> 1))
+    expect(flat(read(cut, snappyRequired, 0, 500).data)).toEqual(values.slice(0, 500))
+    expect(flat(read(cut, snappyRequired, 700, 800).data)).toEqual(values.slice(700, 800))
+    expect(() => read(cut, snappyRequired, 0, values.length)).toThrow()
+  })
+
+  it('reports a fault that lies in the bytes a window needs as the whole read does', () => {
+    const short = snappyPage(compressed.subarray(0, 64))
+    const message = (() => {
+      try {
+        read(short, snappyRequired, 0, values.length)
+      } catch (error) {
+        return (error as Error).message
+      }
+      return 'rows'
+    })()
+    expect(message).not.toBe('rows')
+    expect(() => read(short, snappyRequired, 0, 500)).toThrow(message)
+    expect(() => read(short, snappyRequired, 19_000, 19_010)).toThrow(message)
   })
 })
 

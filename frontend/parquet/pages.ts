@@ -5,10 +5,10 @@ import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import type { DecodedValues } from './encodings.js'
 import { bitsNeeded, decodeHybridRuns } from './hybrid.js'
-import { inflatePage } from './inflate.js'
+import { inflatePage, inflatePagePrefix, type PagePrefix } from './inflate.js'
 import { encodingNames, nameOf, pageTypeNames } from './names.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
-import { decodePlainValues } from './plain.js'
+import { decodePlainValues, plainBooleans } from './plain.js'
 import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
 import { decodeSplitStreams } from './splitStreams.js'
 import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
@@ -78,6 +78,8 @@ export interface ChunkPages {
 export interface PageResult {
   skipped: number
   data?: ValueList
+  /** Entries of the page passed over before the first one in `data`. */
+  passed?: number
 }
 
 // A page entry count beyond this is a corrupt header, not data: refused before anything is allocated.
@@ -159,7 +161,10 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
       continue
     }
     const before = previous ? previous.length : 0
-    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted)
+    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted, selectEnd - rowsCounted)
+    const passed = page.passed ?? 0
+    rowsCounted += passed
+    if (kept.length === 0) rowsSkipped += passed
     if (page.skipped > 0) {
       rowsCounted += page.skipped
       if (kept.length === 0) rowsSkipped += page.skipped
@@ -200,7 +205,9 @@ function requireEntries(count: number | undefined): number {
 /**
  * One page after its header: a dictionary page's entries, a data page's assembled output (the
  * previous output extended, or a new list), or, for a simple column's page that lies wholly
- * before the selection, only its row count as `skipped`.
+ * before the selection, only its row count as `skipped`. A simple column's page that the
+ * selection only partly covers gives only the entries from `rowsToSkip` to `rowsToRead` − 1,
+ * decompressed and decoded no further than they need, with the entries before them as `passed`.
  */
 export function readOnePage(
   cursor: ByteCursor,
@@ -209,33 +216,51 @@ export function readOnePage(
   dictionary: ArrayLike<ColumnValue> | undefined,
   previous: ValueList | undefined,
   rowsToSkip: number,
+  rowsToRead = Infinity,
 ): PageResult {
   const stored = takePageBytes(cursor, header)
   const { type } = header
   if (type === 'DATA_PAGE' || type === 'DATA_PAGE_V2') {
-    let page: DecodedPage
+    let page: DecodedPage | undefined
+    let passed = 0
     let encoding: Encoding | undefined
+    const simple = isSimpleColumn(context.schemaPath)
     if (type === 'DATA_PAGE') {
       const dataHeader = header.data_page_header
       if (!dataHeader) throw new Error('parquet data page header is undefined')
-      if (isSimpleColumn(context.schemaPath) && rowsToSkip > (dataHeader.num_values ?? 0)) {
+      if (simple && rowsToSkip > (dataHeader.num_values ?? 0)) {
         return { skipped: requireEntries(dataHeader.num_values) }
       }
-      page = decodeDataPageV1(inflate(stored, header.uncompressed_page_size, context), dataHeader, context)
       encoding = dataHeader.encoding
+      const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
+      if (window) {
+        if (window.first === window.end) return { skipped: window.end }
+        page = flatWindowV1(stored, header, dataHeader, context, window.first, window.end)
+        if (page) passed = window.first
+      }
+      page ??= decodeDataPageV1(inflate(stored, header.uncompressed_page_size, context), dataHeader, context)
     } else {
       const dataHeader = header.data_page_header_v2
       if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
-      if (isSimpleColumn(context.schemaPath) && rowsToSkip > (dataHeader.num_rows ?? 0)) {
+      if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) {
         return { skipped: requireEntries(dataHeader.num_rows) }
       }
-      page = decodeDataPageV2(stored, header, context)
       encoding = dataHeader.encoding
+      const window = simple && dataHeader.num_rows === dataHeader.num_values
+        ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead)
+        : undefined
+      if (window) {
+        if (window.first === window.end) return { skipped: window.end }
+        page = flatWindowV2(stored, header, dataHeader, context, window.first, window.end)
+        if (page) passed = window.first
+      }
+      page ??= decodeDataPageV2(stored, header, context)
     }
     const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
     const output: ColumnValue[] = Array.isArray(previous) ? previous : []
     return {
       skipped: 0,
+      passed,
       data: assembleLevels(output, page.definitionLevels, page.repetitionLevels, values, context.schemaPath),
     }
   }
@@ -247,6 +272,167 @@ export function readOnePage(
     return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/** The entries of a page of `entries` that the selection covers, when it leaves some out. */
+function entryWindow(entries: number | undefined, rowsToSkip: number, rowsToRead: number): { first: number, end: number } | undefined {
+  if (entries === undefined || !Number.isInteger(entries) || entries <= 0 || entries > maxPageEntries) return undefined
+  const first = Math.max(rowsToSkip, 0)
+  const end = Math.min(rowsToRead, entries)
+  if (first === 0 && end === entries) return undefined
+  return { first: Math.min(first, end), end }
+}
+
+// Bytes asked for beyond the window's share of the page at the first try: room for the levels and uneven values.
+const windowByteSlack = 1024
+
+/**
+ * `decode` over the fewest bytes of `bytes` it needs: first a share in proportion to the entries
+ * wanted, then twice as many while it fails on bytes that are not out yet. Decoding reads its
+ * bytes in order, so one that succeeds on a prefix gives what it gives on the whole page. Gives
+ * nothing when it fails on every byte, or the decompression fails: the whole-page decode then
+ * meets the fault again and reports it in its own words.
+ */
+function decodeOnPrefix<T>(bytes: PagePrefix, share: number, decode: (prefix: Uint8Array) => T): T | undefined {
+  let want = Math.ceil(bytes.size * share) + windowByteSlack
+  for (;;) {
+    let prefix: Uint8Array
+    try {
+      prefix = bytes.through(want)
+    } catch {
+      return undefined
+    }
+    try {
+      return decode(prefix)
+    } catch {
+      if (prefix.length >= bytes.size) return undefined
+    }
+    want = prefix.length * 2
+  }
+}
+
+/** The first `end` hybrid-coded levels, those before `first` counted as values at `maxDef`. */
+function windowLevels(
+  cursor: ByteCursor, maxDef: number, first: number, end: number, byteLength?: number,
+): { levels: Uint32Array, valuesBefore: number, valuesIn: number } {
+  const levels = new Uint32Array(end)
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, byteLength)
+  let valuesBefore = 0
+  for (let i = 0; i < first; i++) if (levels[i] === maxDef) valuesBefore++
+  let valuesIn = 0
+  for (let i = first; i < end; i++) if (levels[i] === maxDef) valuesIn++
+  return { levels: levels.subarray(first), valuesBefore, valuesIn }
+}
+
+/** A DATA_PAGE of a flat column over entries `first` to `end` − 1, or nothing where only the whole-page decode will do. */
+function flatWindowV1(
+  stored: Uint8Array, header: PageHeader, dataHeader: DataPageHeader, context: ColumnReadContext, first: number, end: number,
+): DecodedPage | undefined {
+  const { encoding } = dataHeader
+  if (!windowEncodings.has(encoding)) return undefined
+  let bytes: PagePrefix
+  try {
+    bytes = inflatePagePrefix(stored, header.uncompressed_page_size ?? NaN, context.codec, context.compressors)
+  } catch {
+    return undefined
+  }
+  const maxDef = maxDefLevel(context.schemaPath)
+  const share = end / (dataHeader.num_values ?? end)
+  return decodeOnPrefix(bytes, share, (prefix) => {
+    const cursor = cursorOver(prefix)
+    let definitionLevels: Uint32Array = noLevels
+    let valuesBefore = first
+    let valuesIn = end - first
+    if (maxDef > 0) ({ levels: definitionLevels, valuesBefore, valuesIn } = windowLevels(cursor, maxDef, first, end))
+    const booleanRuns = context.type === 'BOOLEAN' && encoding !== 'PLAIN'
+    const dataPage = windowValues(cursor, encoding, booleanRuns, context, valuesBefore, valuesIn, prefix.length - cursor.offset - 1, true)
+    return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
+  })
+}
+
+/** A DATA_PAGE_V2 of a flat column over entries `first` to `end` − 1, or nothing where only the whole-page decode will do. */
+function flatWindowV2(
+  stored: Uint8Array, header: PageHeader, dataHeader: DataPageHeaderV2, context: ColumnReadContext, first: number, end: number,
+): DecodedPage | undefined {
+  const { encoding } = dataHeader
+  const repLength = dataHeader.repetition_levels_byte_length ?? 0
+  const defLength = dataHeader.definition_levels_byte_length ?? 0
+  if (!windowEncodings.has(encoding) || !Number.isInteger(repLength) || !Number.isInteger(defLength) || repLength < 0
+    || defLength < 0 || repLength + defLength > stored.length) return undefined
+  const maxDef = maxDefLevel(context.schemaPath)
+  // The levels are stored uncompressed: read as far as the window, as the whole-page decode places them.
+  const cursor = cursorOver(stored)
+  cursor.offset = repLength
+  let definitionLevels: Uint32Array = noLevels
+  let valuesBefore = first
+  let valuesIn = end - first
+  if (maxDef > 0) {
+    try {
+      ({ levels: definitionLevels, valuesBefore, valuesIn } = windowLevels(cursor, maxDef, first, end, defLength))
+    } catch {
+      return undefined
+    }
+  } else if (requireEntries(dataHeader.num_values) - (dataHeader.num_nulls ?? 0) < 0) {
+    return undefined
+  }
+  if (cursor.offset > stored.length) return undefined
+  const section = stored.subarray(cursor.offset)
+  const sectionSize = (header.uncompressed_page_size ?? NaN) - defLength - repLength
+  let bytes: PagePrefix
+  try {
+    bytes = dataHeader.is_compressed
+      ? inflatePagePrefix(section, sectionSize, context.codec, context.compressors)
+      : { size: section.length, through: () => section }
+  } catch {
+    return undefined
+  }
+  const share = end / requireEntries(dataHeader.num_values)
+  const booleanRuns = encoding === 'RLE'
+  return decodeOnPrefix(bytes, share, (prefix) => {
+    const dataPage = windowValues(cursorOver(prefix), encoding, booleanRuns, context, valuesBefore, valuesIn, sectionSize - 1, false)
+    return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
+  })
+}
+
+/** The encodings whose values a window decodes: each value's place follows from those before it. */
+const windowEncodings = new Set<Encoding | undefined>(['PLAIN', 'RLE', 'PLAIN_DICTIONARY', 'RLE_DICTIONARY'])
+
+const plainWidths: Partial<Record<string, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
+
+/** Values `skip` to `skip + count` − 1 of a page's values section, which starts at the cursor. */
+function windowValues(
+  cursor: ByteCursor, encoding: Encoding | undefined, booleanRuns: boolean, context: ColumnReadContext,
+  skip: number, count: number, indexBytes: number, zeroWidthShortcut: boolean,
+): { dataPage: DecodedValues | string[], converted: boolean } {
+  const { type } = context
+  const typeLength = context.element.type_length
+  if (encoding !== 'PLAIN') {
+    if (booleanRuns) return { dataPage: rleBooleans(cursor, skip + count).slice(skip), converted: false }
+    return { dataPage: dictionaryIndices(cursor, skip + count, indexBytes, zeroWidthShortcut).subarray(skip), converted: false }
+  }
+  if (type === 'BOOLEAN') return { dataPage: plainBooleans(cursor, skip + count).slice(skip), converted: false }
+  if (type === 'BYTE_ARRAY') {
+    passByteArrays(cursor, skip)
+    if (convertsToBuiltInText(context)) return { dataPage: plainTexts(cursor, count), converted: true }
+    return { dataPage: decodePlainValues(cursor, type, count, typeLength), converted: false }
+  }
+  const width = type === 'FIXED_LEN_BYTE_ARRAY' ? typeLength : plainWidths[type ?? '']
+  if (!width) throw new Error(`parquet unhandled type: ${type}`)
+  cursor.offset += skip * width
+  return { dataPage: decodePlainValues(cursor, type, count, typeLength), converted: false }
+}
+
+/** Moves the cursor past `count` length-prefixed values. */
+function passByteArrays(cursor: ByteCursor, count: number): void {
+  const { view } = cursor
+  const end = view.byteLength
+  let offset = cursor.offset
+  for (let i = 0; i < count; i++) {
+    if (offset + 4 > end) throw new Error(`parquet plain byte array length at offset ${offset} out of range`)
+    offset += 4 + view.getUint32(offset, true)
+  }
+  if (offset > end) throw new Error(`parquet plain byte array value at offset ${offset} out of range`)
+  cursor.offset = offset
 }
 
 /** Levels by the hybrid with a 4-byte length prefix; none when the column's maximum is 0. */

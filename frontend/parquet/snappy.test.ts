@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import { compressSync } from 'snappy'
 import * as snappyjs from 'snappyjs'
-import { copyForward, inflateSnappy, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
+import {
+  copyForward, inflateSnappy, inflateSnappyBlock, snappyLengthMasks, type SnappyPrefix, snappyPrefix, snappyThrough,
+} from './snappy.js'
 import { random } from '../../test/random.js'
 
 const snappyMessages = new RegExp(
@@ -149,6 +151,70 @@ describe('inflateSnappyBlock on corrupt blocks', () => {
       for (let i = 0; i < guard; i++) {
         expect(memory[i]).toBe(0xa5)
         expect(memory[memory.length - 1 - i]).toBe(0xa5)
+      }
+    }
+  })
+})
+
+/** The outcome of a decode: its bytes as hex, or its Error's message. */
+function outcomeOf(decode: () => Uint8Array): string {
+  try {
+    return Buffer.from(decode()).toString('hex')
+  } catch (error) {
+    return `error: ${(error as Error).message}`
+  }
+}
+
+describe('snappyThrough', () => {
+  const sizes = [0, 1, 61, 65_537, 300_001]
+  const cases = compressors.flatMap(([name, compress]) =>
+    ['random', 'text', 'runs', 'mixed'].flatMap((kind) => sizes.map((size) => [name, kind, size, compress] as const)))
+
+  it.each(cases)('%s, %s input of %d bytes: each ask gives the block\'s first bytes, at least as many as asked', (_, kind, size, compress) => {
+    const original = sample(kind, size, size + kind.length)
+    const prefix = snappyPrefix(compress(original), size)
+    for (const want of [1, 17, 5000, 5001, 70_000, size - 1, size, size + 5]) {
+      const bytes = snappyThrough(prefix, want)
+      expect(bytes.length).toBeGreaterThanOrEqual(Math.min(want, size))
+      expect(Buffer.compare(bytes, original.subarray(0, bytes.length))).toBe(0)
+    }
+    expect(snappyThrough(prefix, size)).toHaveLength(size)
+  })
+
+  it('gives the first bytes of a block whose tail is corrupt, and the whole decode\'s fault when asked for all', () => {
+    const original = sample('text', 100_000, 5)
+    const block = snappyjs.compress(original)
+    const cut = block.subarray(0, block.length >> 1)
+    expect(Buffer.compare(snappyThrough(snappyPrefix(cut, original.length), 1000).subarray(0, 1000), original.subarray(0, 1000))).toBe(0)
+    expect(() => snappyThrough(snappyPrefix(cut, original.length), original.length))
+      .toThrow(outcomeOf(() => inflateSnappy(cut, original.length)).slice('error: '.length))
+  })
+
+  it('meets a fault before the bytes asked for with the whole decode\'s message', () => {
+    const next = random(7)
+    const blocks = compressors.flatMap(([, compress]) =>
+      ['text', 'runs', 'random'].map((kind, i) => [compress(sample(kind, 40_000 + i * 500, i)), 40_000 + i * 500] as const))
+    for (let round = 0; round < 600; round++) {
+      const [original, size] = blocks[round % blocks.length]
+      const block = original.slice()
+      for (let n = 1 + (next() % 4); n > 0; n--) block[next() % block.length] = next() & 255
+      const input = round % 3 === 0 ? block.subarray(0, next() % block.length) : block
+      const whole = outcomeOf(() => inflateSnappy(input, size))
+      let decoder: SnappyPrefix
+      try {
+        decoder = snappyPrefix(input, size)
+      } catch (error) {
+        expect(`error: ${(error as Error).message}`).toBe(whole)
+        continue
+      }
+      for (const want of [next() % size, next() % size, size]) {
+        const part = outcomeOf(() => snappyThrough(decoder, want))
+        if (part.startsWith('error: ')) {
+          expect(part).toBe(whole)
+          break
+        }
+        if (!whole.startsWith('error: ')) expect(whole.startsWith(part)).toBe(true)
+        if (want === size) expect(part).toBe(whole)
       }
     }
   })

@@ -20,24 +20,102 @@ const maxExpansion = 64 / 3
  * before the buffer is allocated, so a corrupt page header cannot make a huge allocation.
  */
 export function inflateSnappy(input: Uint8Array, size: number): Uint8Array {
+  refuseUnreachableSize(input, size)
+  const output = new Uint8Array(size)
+  inflateSnappyBlock(input, output)
+  return output
+}
+
+function refuseUnreachableSize(input: Uint8Array, size: number): void {
   if (size > Math.floor(input.length * maxExpansion)) {
     // Decoding into nothing meets the same element checks in the same order, and fails with
     // "premature end of input" when any element produces a byte; only an empty block gets through.
     inflateSnappyBlock(input, new Uint8Array(0))
     throw new Error('invalid snappy length header')
   }
-  const output = new Uint8Array(size)
-  inflateSnappyBlock(input, output)
-  return output
 }
 
 /** Fills `output` (whose length is the expected size) from the block `input`, or fails. */
 export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void {
+  // The preamble's length is not trusted: the output's length governs.
+  const pos = preambleLength(input)
+  if (output.length > 0 && pos >= input.length) throw new Error('invalid snappy length header')
+  const progress = { pos, produced: 0 }
+  decodeElements(input, output, progress, Infinity, false)
+  if (progress.produced !== output.length) throw new Error('premature end of input')
+}
+
+/**
+ * A block decoded only as far as its reader asks: `output` holds the block's first `produced`
+ * bytes, and `pos` is where the next element starts in `input`.
+ */
+export interface SnappyPrefix {
+  input: Uint8Array
+  size: number
+  output: Uint8Array
+  pos: number
+  produced: number
+}
+
+/** The smallest buffer a prefix decode makes, so a few small asks do not each copy. */
+const minimumPrefixLength = 16_384
+
+/** A prefix decode of `input` towards `size` bytes, checked as `inflateSnappy` checks, with nothing decoded yet. */
+export function snappyPrefix(input: Uint8Array, size: number): SnappyPrefix {
+  refuseUnreachableSize(input, size)
+  const pos = preambleLength(input)
+  if (size > 0 && pos >= input.length) throw new Error('invalid snappy length header')
+  return { input, size, output: new Uint8Array(0), pos, produced: 0 }
+}
+
+/**
+ * The block's bytes decoded at least through `want` (all of them from `size` on), as a view of
+ * exactly the bytes out so far. Elements decode in order, so a fault is met exactly where a whole
+ * decode meets it, provided it lies before `want`; asking for the whole block checks it as
+ * `inflateSnappyBlock` does.
+ */
+export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
+  const { input, size } = prefix
+  if (want >= size) {
+    if (prefix.produced < size || prefix.output.length < size) {
+      const output = grown(prefix, size)
+      decodeElements(input, output, prefix, Infinity, false)
+      if (prefix.produced !== size) throw new Error('premature end of input')
+    }
+    return prefix.output
+  }
+  while (prefix.produced < want) {
+    const length = prefix.output.length
+    // An element that would run past the buffer is left for a larger one; at full size it is a
+    // fault that only the whole decode reports in its own words.
+    if (length >= size) return snappyThrough(prefix, size)
+    const output = grown(prefix, Math.min(size, Math.max(want + (want >>> 1), length * 2, minimumPrefixLength)))
+    decodeElements(input, output, prefix, want, true)
+  }
+  return prefix.output.subarray(0, prefix.produced)
+}
+
+/** The prefix's buffer at `length` bytes, its decoded bytes kept. */
+function grown(prefix: SnappyPrefix, length: number): Uint8Array {
+  if (prefix.output.length === length) return prefix.output
+  const output = new Uint8Array(length)
+  output.set(prefix.output.subarray(0, prefix.produced))
+  prefix.output = output
+  return output
+}
+
+/**
+ * Decodes elements from `progress` on while bytes short of `want` are out. A `resumable` decode
+ * stops before an element that would run past `output`, so it can go on in a larger buffer; any
+ * other decode clips such an element and counts its bytes, for the caller's length check.
+ */
+function decodeElements(
+  input: Uint8Array, output: Uint8Array, progress: { pos: number, produced: number }, want: number, resumable: boolean,
+): void {
   const inputLength = input.length
   const outputLength = output.length
-  // The preamble's length is not trusted: the output's length governs.
-  let pos = preambleLength(input)
-  if (outputLength > 0 && pos >= inputLength) throw new Error('invalid snappy length header')
+  let pos = progress.pos
+  let produced = progress.produced
   const inWords = new DataView(input.buffer, input.byteOffset, inputLength)
   const outWords = new DataView(output.buffer, output.byteOffset, outputLength)
   // Away from both ends, every element's header lies in the input and every element's bytes,
@@ -45,8 +123,7 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
   // words, writing up to 7 bytes beyond their end that the following elements overwrite.
   const fastInputEnd = inputLength - fastInputMargin
   const fastOutputEnd = outputLength - fastOutputMargin
-  let produced = 0
-  while (pos < inputLength) {
+  while (pos < inputLength && produced < want) {
     if (pos < fastInputEnd && produced < fastOutputEnd) {
       const tag = input[pos]
       const kind = tag & 3
@@ -99,6 +176,7 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
         continue
       }
     }
+    const start = pos
     const tag = input[pos++]
     if (pos >= inputLength) throw new Error('missing eof marker')
     const kind = tag & 3
@@ -112,6 +190,10 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
         pos += lengthBytes
       }
       if (pos + length > inputLength) throw new Error('snappy error literal exceeds input length')
+      if (resumable && produced + length > outputLength) {
+        pos = start
+        break
+      }
       if (produced < outputLength) {
         const n = produced + length > outputLength ? outputLength - produced : length
         if (n > shortCopyLength) output.set(input.subarray(pos, pos + n), produced)
@@ -140,6 +222,10 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
     }
     if (offset === 0) throw new Error(`invalid offset ${offset} pos ${pos} inputLength ${inputLength}`)
     if (offset > produced) throw new Error('cannot copy from before start of buffer')
+    if (resumable && produced + length > outputLength) {
+      pos = start
+      break
+    }
     if (produced < outputLength) {
       const n = produced + length > outputLength ? outputLength - produced : length
       const from = produced - offset
@@ -154,7 +240,8 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
     }
     produced += length
   }
-  if (produced !== outputLength) throw new Error('premature end of input')
+  progress.pos = pos
+  progress.produced = produced
 }
 
 /**
