@@ -27,6 +27,8 @@ const columnsBenched = [
   { name: 'unique_key', kind: 'string' },
 ]
 const sorterNames = ['run', 'comparator'] as const
+// Each process runs this many times and the one of median time is shown: other work on the machine varies the times.
+const repeats = 3
 const containsNeedle = 'ab-1'
 
 if (!existsSync(path)) {
@@ -34,7 +36,12 @@ if (!existsSync(path)) {
   process.exit(0)
 }
 
+const mebibyte = 1024 * 1024
 const peakMiB = () => process.resourceUsage().maxRSS / 1024
+const liveMiB = () => {
+  const { heapUsed, arrayBuffers } = process.memoryUsage()
+  return (heapUsed + arrayBuffers) / mebibyte
+}
 
 async function timed<T>(run: () => Promise<T> | T): Promise<[T, number]> {
   const start = performance.now()
@@ -55,7 +62,7 @@ function digest(rows: readonly number[]): string {
   return (hash >>> 0).toString(16)
 }
 
-interface Figures { ms: number, peakBefore: number, peak: number, digest: string, extra: string }
+interface Figures { ms: number, peakBefore: number, peak: number, live: number, digest: string, extra: string }
 
 /** Child: read one column and sort every row by it with one sorter; print the figures as JSON. */
 async function measureSort(column: string, sorterName: string): Promise<Figures> {
@@ -64,10 +71,20 @@ async function measureSort(column: string, sorterName: string): Promise<Figures>
   const sorts: SortKey[] = [{ column, direction: 'asc' }]
   const rows = allRows(rowCount)
   const peakBefore = peakMiB()
-  const sorter: SliceSorter<number, unknown> = sorterName === 'run'
-    ? viewSorter(sorts, columns, rows)
-    : comparatorSorter(rowComparator(sorts, columns))
-  const [sorted, sort] = await timed(() => sortInSlicesBy(rows, sorter, () => false))
+  // What the sort holds beyond the column, sampled at each stale test (before each slice and merge pass).
+  const liveBefore = liveMiB()
+  let live = 0
+  const isStale = () => {
+    live = Math.max(live, liveMiB() - liveBefore)
+    return false
+  }
+  // The sort's time takes in its keys and comparator, which a first sort of a column builds.
+  const [sorted, sort] = await timed(() => {
+    const sorter: SliceSorter<number, unknown> = sorterName === 'run'
+      ? viewSorter(sorts, columns, rows)
+      : comparatorSorter(rowComparator(sorts, columns))
+    return sortInSlicesBy(rows, sorter, isStale)
+  })
   const peak = peakMiB()
   let extra = `read ${read.toFixed(0)} ms`
   if (sorterName === 'run' && typeof columns.get(column)?.[0] === 'string') {
@@ -75,7 +92,7 @@ async function measureSort(column: string, sorterName: string): Promise<Figures>
       filterRowIndices(rowCount, [{ column, operator: 'contains', value: containsNeedle }], columns))
     extra += `; contains "${containsNeedle}" ${filter.toFixed(0)} ms (${passed?.length} rows pass)`
   }
-  return { ms: read + sort, peakBefore, peak, digest: digest(sorted), extra }
+  return { ms: read + sort, peakBefore, peak, live, digest: digest(sorted), extra: `sort ${sort.toFixed(0)} ms, ${extra}` }
 }
 
 /** Child: DuckDB's file row numbers in sorted order (file order breaking ties), brought into JavaScript. */
@@ -86,12 +103,16 @@ async function measureDuckdb(column: string): Promise<Figures> {
   const sql = `SELECT r FROM (SELECT ${column}, row_number() OVER () - 1 AS r FROM read_parquet(${sqlString(path)}))
     ORDER BY ${column} ASC NULLS LAST, r`
   const [rows, ms] = await timed(async () => (await connection.runAndReadAll(sql)).getColumnsJS()[0] as number[])
-  return { ms, peakBefore, peak: peakMiB(), digest: digest(rows.map(Number)), extra: 'text order by bytes' }
+  return { ms, peakBefore, peak: peakMiB(), live: 0, digest: digest(rows.map(Number)), extra: 'text order by bytes' }
 }
 
 function child(...args: string[]): Figures {
-  const output = execFileSync('npx', ['vite-node', 'bench/pipeline.ts', ...args], { encoding: 'utf8', maxBuffer: 1 << 24 })
-  return JSON.parse(output.trim().split('\n').at(-1)!) as Figures
+  const runs: Figures[] = []
+  for (let k = 0; k < repeats; k++) {
+    const output = execFileSync('npx', ['vite-node', 'bench/pipeline.ts', ...args], { encoding: 'utf8', maxBuffer: 1 << 24 })
+    runs.push(JSON.parse(output.trim().split('\n').at(-1)!) as Figures)
+  }
+  return runs.sort((a, b) => a.ms - b.ms)[repeats >> 1]
 }
 
 const [mode, column, sorterName] = process.argv.slice(2)
@@ -102,15 +123,17 @@ if (mode === 'sort') {
 } else {
   const ms = (value: number) => `${value.toFixed(0).padStart(7)} ms`
   const mib = (value: number) => `${value.toFixed(0).padStart(5)} MiB`
-  console.log(`pipeline over ${path}; read+sort per process, peak RSS before the sort → after it`)
+  console.log(`pipeline over ${path}; read+sort per process (median of ${repeats}), peak RSS before the sort → after it,`
+    + ' and the most heap and buffers the sort held beyond the column at its yields')
   for (const { name, kind } of columnsBenched) {
     const figures = new Map<string, Figures>()
     for (const sorter of sorterNames) figures.set(sorter, child('sort', name, sorter))
     figures.set('duckdb', child('duckdb', name))
     const duck = figures.get('duckdb')!.ms
-    for (const [sorter, { ms: time, peakBefore, peak, digest: order, extra }] of figures) {
+    for (const [sorter, { ms: time, peakBefore, peak, live, digest: order, extra }] of figures) {
       console.log(`${kind.padEnd(7)} ${name.padEnd(11)} ${sorter.padEnd(10)} ${ms(time)}  ${(time / duck).toFixed(2)}x DuckDB`
-        + `  peak ${mib(peakBefore)} → ${mib(peak)} (+${(peak - peakBefore).toFixed(0)})  order ${order}  ${extra}`)
+        + `  peak ${mib(peakBefore)} → ${mib(peak)} (+${(peak - peakBefore).toFixed(0)}), held by the sort ${mib(live)}`
+        + `  order ${order}  ${extra}`)
     }
     const same = figures.get('run')!.digest === figures.get('comparator')!.digest
     console.log(`${' '.repeat(20)}run and comparator give ${same ? 'one order' : 'DIFFERENT orders'}`)

@@ -3,12 +3,12 @@ import type { ColumnTable, SortKey } from './pipeline.js'
 import { type NumericKeys, numericKeys } from './sortKeys.js'
 
 // Made once: a collator is costly to build and the fallback runs inside sorts.
-const collator = new Intl.Collator()
+export const collator = new Intl.Collator()
 
 // Under the root collation, which English keeps, texts made only of spaces, hyphens, digits and
 // lower-case ASCII letters differ at the primary level alone, in code-unit order. Sorts compare
 // such pairs directly, several times faster than the collator; other locales always collate.
-const codeUnitOrderHolds = (() => {
+export const codeUnitOrderHolds = (() => {
   const options = collator.resolvedOptions()
   return /^(en|und)(-|$)/.test(options.locale) && !options.locale.includes('-u-') && options.collation === 'default'
     && options.sensitivity === 'variant' && !options.ignorePunctuation && !options.numeric

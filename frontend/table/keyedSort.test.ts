@@ -18,6 +18,16 @@ async function keyedOrders(sorts: SortKey[], columns: ColumnTable, view: number[
   return [sortAtOnce(view, atOnce!), await sortInSlicesBy(view, sliced!, () => false)]
 }
 
+/** Both directions of a sort of every row by one column, at once and in slices, against the comparator. */
+async function expectOneColumnOrders(values: ColumnValue[]): Promise<void> {
+  const columns: ColumnTable = new Map([['v', values]])
+  const view = Array.from({ length: values.length }, (_, r) => r)
+  for (const direction of ['asc', 'desc'] as const) {
+    const sorts: SortKey[] = [{ column: 'v', direction }]
+    for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+  }
+}
+
 const awkwardDoubles = [0, -0, 1, -1, 0.1, -0.1, 5e-324, -5e-324, Number.MAX_VALUE, -Number.MAX_VALUE, 2 ** 53, 1 / 3]
 
 function doubles(count: number, seed: number, extra: ColumnValue[] = []): ColumnValue[] {
@@ -41,14 +51,7 @@ describe('keyedSorter on numeric columns', () => {
     ['big integers in the exact range', Array.from({ length: 2_000 }, (_, r) => (r % 9 === 0 ? null : BigInt((r * 7919) % 301) - 150n))],
     ['booleans', Array.from({ length: 2_000 }, (_, r) => (r % 7 === 0 ? null : r % 3 === 0))],
     ['date-times', Array.from({ length: 2_000 }, (_, r) => (r % 11 === 0 ? null : new Date(((r * 104729) % 977) * 86_400_000 - 4e10)))],
-  ])('orders %s as the comparator does', async (_name, values) => {
-    const columns: ColumnTable = new Map([['v', values]])
-    const view = Array.from({ length: values.length }, (_, r) => r)
-    for (const direction of ['asc', 'desc'] as const) {
-      const sorts: SortKey[] = [{ column: 'v', direction }]
-      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
-    }
-  })
+  ])('orders %s as the comparator does', (_name, values) => expectOneColumnOrders(values))
 
   it.each<[string, ColumnValue[]]>([
     ['a NaN', [1, NaN, 2]],
@@ -88,5 +91,63 @@ describe('keyedSorter on numeric columns', () => {
     const result = await sortInSlicesBy(view, sorter, () => asked++ >= 2)
     expect(result).toBe(view)
     expect(view.every((row, k) => row === k)).toBe(true)
+  })
+})
+
+describe('keyedSorter on text columns', () => {
+  // Accents, composed and not, case, punctuation, controls, white space, non-BMP characters,
+  // texts the collator finds equal though they differ, and values of other kinds.
+  const awkwardTexts: ColumnValue[] = [
+    'é', 'e\u0301', 'É', 'e', 'E', 'ß', 'ss', 'a\u0001b', 'ab', 'a\u007fb', 'a\tb', 'a b', 'a-b', 'a_b', 'A-B',
+    '😀', '𝒜', 'a😀', '\ud800', '', ' ', '-', '10', '9', '1e3', 'Zebra', 'zebra', 'ZEBRA', 'co-op', 'coop',
+    7, -0, 2n, true, new Date(0), null, undefined,
+  ]
+
+  function textColumn(count: number, seed: number, prefix: string): ColumnValue[] {
+    const next = random(seed)
+    const alphabet = 'aAbBzZ09 -_.\'\t\u0001\u007f'
+    return Array.from({ length: count }, () => {
+      if (next() % 6 === 0) return awkwardTexts[next() % awkwardTexts.length]
+      let text = next() % 3 === 0 ? '' : prefix
+      for (let n = next() % 12; n > 0; n--) text += alphabet[next() % alphabet.length]
+      return text
+    })
+  }
+
+  it.each<[string, ColumnValue[]]>([
+    ['short texts with a shared prefix and awkward values', textColumn(12_000, 4, 'user-')],
+    ['texts whose shared prefix is longer than a key', textColumn(12_000, 5, 'x'.repeat(70))],
+    ['texts of few distinct values', Array.from({ length: 12_000 }, (_, r) => ['alpha', 'Alpha', 'alpha ', null, 'é'][r % 5])],
+    ['unique texts', Array.from({ length: 60_000 }, (_, r) => `user-${((r * 2654435761) >>> 0).toString(16)}-${r}`)],
+  ])('orders %s as the comparator does', (_name, values) => expectOneColumnOrders(values))
+
+  it('orders ties of texts by the keys after them across slices', async () => {
+    const size = 110_000
+    const next = random(9)
+    const columns: ColumnTable = new Map<string, ColumnValue[]>([
+      ['t', Array.from({ length: size }, () => ['b', 'B', 'a\u0001', 'a', null, 'ab'.repeat(9), 'Ab'.repeat(9)][next() % 7])],
+      ['n', Array.from({ length: size }, () => next() % 50)],
+    ])
+    const view = Array.from({ length: size }, (_, r) => r).filter((r) => r % 4 !== 0)
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorts: SortKey[] = [{ column: 't', direction }, { column: 'n', direction: 'desc' }]
+      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+    }
+  })
+
+  it('sorts a text column holding NaN numbers, whose place is not fixed, giving every row once', async () => {
+    const values = textColumn(12_000, 6, '').map((value, r) => (r % 97 === 0 ? NaN : value))
+    const view = Array.from({ length: values.length }, (_, r) => r)
+    for (const order of await keyedOrders([{ column: 't', direction: 'desc' }], new Map([['t', values]]), view)) {
+      expect([...order].sort((a, b) => a - b)).toEqual(view)
+    }
+  })
+
+  it.each<[string, ColumnValue[]]>([
+    ['no ASCII texts', Array.from({ length: 12_000 }, (_, r) => (r % 2 === 0 ? 'é' : null))],
+    ['fewer rows than keys pay for', ['b', 'a']],
+  ])('leaves a view with %s to the comparator', (_name, values) => {
+    const view = Array.from({ length: values.length }, (_, r) => r)
+    expect(keyedSorter([{ column: 't', direction: 'asc' }], new Map([['t', values]]), view)).toBeNull()
   })
 })
