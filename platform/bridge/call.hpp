@@ -26,12 +26,23 @@ struct CallerInfo {
   Origin origin;
 };
 
+// A raw-bytes reply laid out as `data`, `zeros` zero bytes, then `trailer`. The zeros are never held
+// in memory; `hold` (a share of a memory budget, say) lives until the transport has sent the last byte.
+struct ByteReply {
+  std::vector<std::uint8_t> data;
+  std::uint64_t zeros = 0;
+  std::vector<std::uint8_t> trailer;
+  std::shared_ptr<void> hold;
+
+  std::uint64_t size() const { return data.size() + zeros + trailer.size(); }
+};
+
 // The transport's end of one call. Exactly one of these is called, once.
 class ReplySink {
  public:
   virtual ~ReplySink() = default;
   virtual void json(std::string text) = 0;
-  virtual void bytes(std::vector<std::uint8_t> data) = 0;
+  virtual void bytes(ByteReply reply) = 0;
   virtual void refuse(std::string text) = 0;
   // The call ends without any answer (a dropped call).
   virtual void abandon() = 0;
@@ -51,8 +62,8 @@ class ReplyChannel {
   void json(std::string text) {
     if (take()) sink_->json(std::move(text));
   }
-  void bytes(std::vector<std::uint8_t> data) {
-    if (take()) sink_->bytes(std::move(data));
+  void bytes(ByteReply reply) {
+    if (take()) sink_->bytes(std::move(reply));
   }
   void refuse(std::string text) {
     if (take()) sink_->refuse(std::move(text));

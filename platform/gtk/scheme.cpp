@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -14,6 +15,11 @@ namespace {
 
 constexpr std::string_view fallback_page = "/index.html";
 
+constexpr std::size_t zero_block_size = std::size_t{4} << 20;
+// Zeros that every reply's zero fill points into, never written. Not const, so that they sit in
+// .bss (the zero page) instead of taking 4 MiB of the executable.
+std::array<std::uint8_t, zero_block_size> zero_block{};
+
 GBytesPtr bytes_of(std::vector<std::uint8_t> data) {
   auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(data));
   const auto* begin = owned->data();
@@ -25,10 +31,39 @@ GBytesPtr bytes_of(std::vector<std::uint8_t> data) {
 
 GBytesPtr bytes_of(std::string_view text) { return GBytesPtr(g_bytes_new(text.data(), text.size())); }
 
-void finish(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view type, GBytesPtr body) {
-  const auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
-  const auto stream = adopt_ref(g_memory_input_stream_new_from_bytes(body.get()));
-  const auto response = adopt_ref(webkit_uri_scheme_response_new(stream.get(), size));
+struct Body {
+  GObjectPtr<GInputStream> stream;
+  gint64 size = 0;
+};
+
+Body body_of(GBytesPtr bytes) {
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+  return {adopt_ref(g_memory_input_stream_new_from_bytes(bytes.get())), size};
+}
+
+// The reply streams its zero fill from the shared block and keeps its hold until WebKit drops it.
+Body body_of(ByteReply reply) {
+  auto stream = adopt_ref(g_memory_input_stream_new());
+  auto* memory = G_MEMORY_INPUT_STREAM(stream.get());
+  const auto size = static_cast<gint64>(reply.size());
+  g_memory_input_stream_add_bytes(memory, bytes_of(std::move(reply.data)).get());
+  const GBytesPtr zeros(g_bytes_new_static(zero_block.data(), zero_block.size()));
+  for (std::uint64_t left = reply.zeros; left > 0;) {
+    const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(left, zero_block.size()));
+    g_memory_input_stream_add_bytes(memory, GBytesPtr(g_bytes_new_from_bytes(zeros.get(), 0, part)).get());
+    left -= part;
+  }
+  g_memory_input_stream_add_bytes(memory, bytes_of(std::move(reply.trailer)).get());
+  if (reply.hold) {
+    auto hold = std::make_unique<std::shared_ptr<void>>(std::move(reply.hold));
+    g_object_set_data_full(G_OBJECT(stream.get()), "tabrin-hold", hold.release(),
+                           [](gpointer p) { std::unique_ptr<std::shared_ptr<void>>(static_cast<std::shared_ptr<void>*>(p)); });
+  }
+  return {GObjectPtr<GInputStream>(G_INPUT_STREAM(stream.release())), size};
+}
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view type, Body body) {
+  const auto response = adopt_ref(webkit_uri_scheme_response_new(body.stream.get(), body.size));
   const std::string content_type(type);
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   // WebKit shows the page a type only when it is in both places.
@@ -36,8 +71,14 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* reason, s
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  // The bridge script sizes its buffer by it, rather than growing one as chunks arrive.
+  soup_message_headers_set_content_length(headers, body.size);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* reason, std::string_view type, GBytesPtr bytes) {
+  finish(request, status, reason, type, body_of(std::move(bytes)));
 }
 
 // Finishes its request on the window's thread, whichever thread answers.
@@ -50,9 +91,11 @@ class SchemeReply : public ReplySink {
       finish(r, 200, "OK", "application/json", bytes_of(text));
     });
   }
-  void bytes(std::vector<std::uint8_t> data) override {
-    auto body = std::make_shared<GBytesPtr>(bytes_of(std::move(data)));
-    post([body](WebKitURISchemeRequest* r) { finish(r, 200, "OK", "application/octet-stream", std::move(*body)); });
+  void bytes(ByteReply reply) override {
+    auto body = std::make_shared<ByteReply>(std::move(reply));
+    post([body](WebKitURISchemeRequest* r) {
+      finish(r, 200, "OK", "application/octet-stream", body_of(std::move(*body)));
+    });
   }
   void refuse(std::string text) override {
     post([text = std::move(text)](WebKitURISchemeRequest* r) {

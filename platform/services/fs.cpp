@@ -78,11 +78,28 @@ std::uint64_t OpenFile::seek(std::int64_t offset, int whence) {
   return static_cast<std::uint64_t>(position);
 }
 
-std::size_t OpenFile::read_once(std::uint8_t* buffer, std::size_t length) {
+std::vector<std::uint8_t> OpenFile::read_once(std::uint64_t length) {
   const std::lock_guard guard(lock_);
+  struct stat st {};
+  const off_t position = ::lseek(fd_.get(), 0, SEEK_CUR);
+  if (::fstat(fd_.get(), &st) != 0 || position < 0) {
+    throw refusal("faied to read bytes from file with error: " + describe_os_error(errno));
+  }
+  // Only regular files are opened, so a read delivers at most what is left; a file that grows
+  // meanwhile gives a short read, which the page asks again for.
+  const auto left = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - position, 0));
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(std::min(length, left)));
+  } catch (const std::bad_alloc&) {
+    throw refusal("failed to allocate a read buffer of " + std::to_string(length) + " bytes");
+  }
   for (;;) {
-    const ssize_t got = ::read(fd_.get(), buffer, length);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    const ssize_t got = ::read(fd_.get(), buffer.data(), buffer.size());
+    if (got >= 0) {
+      buffer.resize(static_cast<std::size_t>(got));
+      return buffer;
+    }
     // An interrupted call read nothing, so asking again is still the one read.
     if (errno != EINTR) throw refusal("faied to read bytes from file with error: " + describe_os_error(errno));
   }
@@ -154,23 +171,24 @@ std::uint64_t fs_seek(ResourceTable& table, ResourceId rid, std::int64_t offset,
   return file->seek(offset, mode);
 }
 
-std::vector<std::uint8_t> fs_read(ResourceTable& table, ResourceId rid, std::uint64_t len) {
+ByteReply fs_read(ResourceTable& table, ResourceId rid, std::uint64_t len, ReadBudget& budget) {
   if (len > max_read_length) {
     throw refusal("failed to allocate a read buffer of " + std::to_string(len) + " bytes: the largest read is " +
                   std::to_string(max_read_length) + " bytes");
   }
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(len) + read_trailer_bytes);
-  } catch (const std::bad_alloc&) {
-    throw refusal("failed to allocate a read buffer of " + std::to_string(len) + " bytes");
-  }
   const auto file = open_file(table, rid);
-  const std::uint64_t count = file->read_once(buffer.data(), static_cast<std::size_t>(len));
+  // The whole reply counts, zeros included: the web engine holds all of it while it is sent.
+  auto lease = std::make_shared<ReadBudget::Lease>(budget.acquire(len + read_trailer_bytes));
+  ByteReply reply;
+  reply.data = file->read_once(len);
+  const std::uint64_t count = reply.data.size();
+  reply.zeros = len - count;
+  reply.trailer.resize(read_trailer_bytes);
   for (std::size_t i = 0; i < read_trailer_bytes; ++i) {
-    buffer[static_cast<std::size_t>(len) + i] = static_cast<std::uint8_t>(count >> (8 * (read_trailer_bytes - 1 - i)));
+    reply.trailer[i] = static_cast<std::uint8_t>(count >> (8 * (read_trailer_bytes - 1 - i)));
   }
-  return buffer;
+  reply.hold = std::move(lease);
+  return reply;
 }
 
 void resources_close(ResourceTable& table, ResourceId rid) {
@@ -217,9 +235,9 @@ bool FsService::handle(std::string_view command, Call& call) {
   if (command == "read") {
     const ResourceId rid = args.u32("rid");
     const std::uint64_t len = args.u64("len");
-    call.tasks->spawn([reply, table = call.resources, rid, len] {
+    call.tasks->spawn([reply, table = call.resources, budget = budget_, rid, len] {
       try {
-        reply->bytes(fs_read(*table, rid, len));
+        reply->bytes(fs_read(*table, rid, len, *budget));
       } catch (const std::exception& e) {
         reply->refuse(e.what());
       }

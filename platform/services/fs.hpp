@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bridge/call.hpp"
+#include "platform/services/read_budget.hpp"
 #include "platform/services/resource_table.hpp"
 #include "platform/services/scope.hpp"
 #include "platform/services/service.hpp"
@@ -19,6 +21,8 @@ namespace tabrin::platform {
 // the process on one allocation.
 inline constexpr std::uint64_t max_read_length = std::uint64_t{1} << 30;
 inline constexpr std::size_t read_trailer_bytes = 8;
+// What the replies of all reads in flight may hold together; later reads wait for room.
+inline constexpr std::uint64_t max_read_bytes_in_flight = std::uint64_t{256} << 20;
 // Open files one page may hold at once. Never more than half the descriptor limit either: the rest
 // stay for the toolkit and the web engine, whose every reply needs some, so that a page that opens
 // without closing is refused instead of stopping all replies.
@@ -56,8 +60,9 @@ class OpenFile : public Resource {
  public:
   explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
   std::uint64_t seek(std::int64_t offset, int whence);
-  // One system read into `buffer`; returns the count.
-  std::size_t read_once(std::uint8_t* buffer, std::size_t length);
+  // One system read of up to `length` bytes from the position. The buffer is no larger than what is
+  // left of the file, so a large `length` near the end costs nothing.
+  std::vector<std::uint8_t> read_once(std::uint64_t length);
 
  private:
   std::mutex lock_;
@@ -70,19 +75,24 @@ nlohmann::ordered_json fs_stat(const PermittedScope& scope, const std::string& p
 ResourceId fs_open(const PermittedScope& scope, ResourceTable& table, const std::string& path,
                    bool wants_write);
 std::uint64_t fs_seek(ResourceTable& table, ResourceId rid, std::int64_t offset, std::uint32_t whence);
-std::vector<std::uint8_t> fs_read(ResourceTable& table, ResourceId rid, std::uint64_t len);
+// The read reply: the bytes read, zeros to `len` (never held), the count; it holds its share of
+// `budget` until it has been sent.
+ByteReply fs_read(ResourceTable& table, ResourceId rid, std::uint64_t len, ReadBudget& budget);
 void resources_close(ResourceTable& table, ResourceId rid);
 
 // The "fs" service: stat and open on the calling thread, seek and read as tasks.
 class FsService : public Service {
  public:
-  FsService() : scope_(std::make_shared<PermittedScope>()) {}
+  explicit FsService(std::uint64_t read_budget = max_read_bytes_in_flight)
+      : scope_(std::make_shared<PermittedScope>()), budget_(std::make_shared<ReadBudget>(read_budget)) {}
   std::string_view name() const override { return "fs"; }
   bool handle(std::string_view command, Call& call) override;
   const std::shared_ptr<PermittedScope>& scope() const { return scope_; }
+  const std::shared_ptr<ReadBudget>& budget() const { return budget_; }
 
  private:
   std::shared_ptr<PermittedScope> scope_;
+  std::shared_ptr<ReadBudget> budget_;
 };
 
 // The shell's own "resources" service.

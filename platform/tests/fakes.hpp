@@ -23,13 +23,16 @@ struct Outcome {
   Kind kind = Kind::none;
   std::string text;
   std::vector<std::uint8_t> data;
+  // What a bytes reply keeps alive until the transport has sent it: the outcome stands in for that.
+  std::shared_ptr<void> hold;
 
-  void set(Kind k, std::string t, std::vector<std::uint8_t> d = {}) {
+  void set(Kind k, std::string t, std::vector<std::uint8_t> d = {}, std::shared_ptr<void> h = nullptr) {
     {
       const std::lock_guard guard(lock);
       kind = k;
       text = std::move(t);
       data = std::move(d);
+      hold = std::move(h);
     }
     changed.notify_all();
   }
@@ -44,7 +47,12 @@ class RecordingSink : public ReplySink {
  public:
   explicit RecordingSink(std::shared_ptr<Outcome> outcome) : outcome_(std::move(outcome)) {}
   void json(std::string text) override { outcome_->set(Outcome::Kind::json, std::move(text)); }
-  void bytes(std::vector<std::uint8_t> data) override { outcome_->set(Outcome::Kind::bytes, {}, std::move(data)); }
+  void bytes(ByteReply reply) override {
+    std::vector<std::uint8_t> flat = std::move(reply.data);
+    flat.resize(flat.size() + reply.zeros, 0);
+    flat.insert(flat.end(), reply.trailer.begin(), reply.trailer.end());
+    outcome_->set(Outcome::Kind::bytes, {}, std::move(flat), std::move(reply.hold));
+  }
   void refuse(std::string text) override { outcome_->set(Outcome::Kind::refused, std::move(text)); }
   void abandon() override { outcome_->set(Outcome::Kind::abandoned, {}); }
 

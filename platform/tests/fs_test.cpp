@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -81,14 +82,20 @@ struct FsFixture : ::testing::Test {
     return path.string();
   }
 
-  std::shared_ptr<Outcome> send(const std::string& command, nlohmann::json args) {
+  // Sends without waiting for the answer.
+  std::shared_ptr<Outcome> start(FsService& to, const std::string& command, nlohmann::json args) {
     TestCall test(command, std::move(args), table, &tasks);
     auto outcome = test.outcome;
     try {
-      if (!service.handle(command, test.call)) test.call.reply->refuse("not handled");
+      if (!to.handle(command, test.call)) test.call.reply->refuse("not handled");
     } catch (const std::exception& e) {
       test.call.reply->refuse(e.what());
     }
+    return outcome;
+  }
+
+  std::shared_ptr<Outcome> send(const std::string& command, nlohmann::json args) {
+    auto outcome = start(service, command, std::move(args));
     outcome->wait();
     return outcome;
   }
@@ -262,6 +269,54 @@ TEST_F(FsFixture, RefusesALengthTooLargeToAllocate) {
   EXPECT_EQ(read(rid, 10)[0], pattern_bytes(10, 1)[0]);
 }
 
+// A large `len` near the end of a file once made a buffer of `len` bytes, zeros and all.
+TEST_F(FsFixture, ReadHoldsOnlyTheBytesReadAndSendsTheZerosWithoutKeepingThem) {
+  const ResourceId rid = open(file);
+  const ByteReply reply = fs_read(*table, rid, max_read_length, *service.budget());
+  EXPECT_EQ(reply.data, pattern_bytes(10, 1));
+  EXPECT_EQ(reply.zeros, max_read_length - 10);
+  EXPECT_EQ(reply.trailer, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 10}));
+  EXPECT_EQ(reply.size(), max_read_length + 8);
+  EXPECT_EQ(service.budget()->in_use(), std::min(max_read_length + 8, max_read_bytes_in_flight));
+}
+
+// Six reads of 1 GiB at once once took the host from 1.2 to 6.4 GiB in 20 seconds.
+TEST_F(FsFixture, ReadsInFlightWaitForRoomUntilEarlierRepliesAreSent) {
+  FsService small(100);
+  small.scope()->admit_file(file);
+  const auto open_small = [&] {
+    const auto outcome = start(small, "open", {{"path", file}});
+    outcome->wait();
+    return nlohmann::json::parse(outcome->text).get<ResourceId>();
+  };
+  const ResourceId a = open_small();
+  const ResourceId b = open_small();
+  const ResourceId c = open_small();
+
+  auto first = start(small, "read", {{"rid", a}, {"len", 60}});
+  ASSERT_EQ(first->wait(), Outcome::Kind::bytes);
+  EXPECT_EQ(small.budget()->in_use(), 68u);
+  // The first reply is still being sent (its outcome holds it): the second waits for room.
+  auto second = start(small, "read", {{"rid", b}, {"len", 60}});
+  // Larger than the whole budget: waits, after the second, until it is alone.
+  auto third = start(small, "read", {{"rid", c}, {"len", 1000}});
+  for (std::unique_lock guard(third->lock); small.budget()->waiting() < 2;) {
+    third->changed.wait_for(guard, std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(second->kind, Outcome::Kind::none);
+
+  { const std::lock_guard guard(first->lock); first->hold.reset(); }
+  ASSERT_EQ(second->wait(), Outcome::Kind::bytes);
+  EXPECT_EQ(trailer_count(second->data), 10u);
+  EXPECT_EQ(third->kind, Outcome::Kind::none);
+  { const std::lock_guard guard(second->lock); second->hold.reset(); }
+  ASSERT_EQ(third->wait(), Outcome::Kind::bytes);
+  EXPECT_EQ(third->data.size(), 1008u);
+  EXPECT_EQ(small.budget()->in_use(), 100u);
+  { const std::lock_guard guard(third->lock); third->hold.reset(); }
+  EXPECT_EQ(small.budget()->in_use(), 0u);
+}
+
 TEST_F(FsFixture, ConcurrentSlicesOfSeveralFilesReturnTheirOwnBytes) {
   constexpr std::size_t size = 1 << 20;
   const std::vector<std::vector<std::uint8_t>> contents{pattern_bytes(size, 3), pattern_bytes(size, 4)};
@@ -298,7 +353,7 @@ TEST_F(FsFixture, LeavesNoDescriptorOpenAfterThousandsOfCycles) {
   for (int i = 0; i < 3000; ++i) {
     const ResourceId rid = fs_open(*service.scope(), *table, file, false);
     (void)fs_seek(*table, rid, 2, 0);
-    (void)fs_read(*table, rid, 4);
+    (void)fs_read(*table, rid, 4, *service.budget());
     resources_close(*table, rid);
   }
   EXPECT_EQ(open_descriptors(), before);
