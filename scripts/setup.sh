@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev brotli zlib1g-dev
-  xvfb xauth xdotool webkit2gtk-driver
+  xvfb xauth xdotool webkit2gtk-driver x11-apps
   zstd
 )
 # The machine's own Node.js is used when there is one; Debian's otherwise.

@@ -18,6 +18,8 @@ export interface DesktopSession {
   /** The X display the program shows on, for xdotool. */
   display: string
   close(): Promise<void>
+  /** After close: whether the program had ended by itself, without being killed. */
+  endedAlone(): boolean | undefined
 }
 
 // Whatever is still running when the script exits (a watchdog, a thrown error) is ended with it.
@@ -112,6 +114,7 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
   const xvfb = await startXvfb()
   let driver: ChildProcess | undefined
   let sessionUrl = ''
+  let endedAlone: boolean | undefined
   const cleanup = async () => {
     if (sessionUrl) {
       await fetch(sessionUrl, { method: 'DELETE', signal: AbortSignal.timeout(10_000) }).catch(() => undefined)
@@ -122,6 +125,7 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     while (driver?.pid && childPids(driver.pid).length > 0 && Date.now() < deadline) {
       await new Promise((r) => setTimeout(r, 50))
     }
+    if (driver?.pid) endedAlone = childPids(driver.pid).length === 0
     if (driver?.pid) for (const pid of childPids(driver.pid)) tryKill(pid)
     stop(driver)
     stop(xvfb.proc)
@@ -165,6 +169,7 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     programPid: () => (driverPid ? childPids(driverPid)[0] : undefined),
     display: xvfb.display,
     close: cleanup,
+    endedAlone: () => endedAlone,
   }
 }
 

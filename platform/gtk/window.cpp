@@ -90,13 +90,22 @@ void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   }
 }
 
-void AppWindow::on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+void AppWindow::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   try {
     window->page_gone_();
     if (window->restarts_ < max_page_restarts) {
       ++window->restarts_;
-      webkit_web_view_load_uri(view, window->url_.c_str());
+      // Loaded once WebKit has finished with the old process: a new one launched from inside this
+      // signal can fail its start-up handshake, which aborts the program.
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT_IDLE,
+          +[](gpointer data) -> gboolean {
+            auto* owner = static_cast<AppWindow*>(data);
+            if (owner->window_) webkit_web_view_load_uri(owner->view_, owner->url_.c_str());
+            return G_SOURCE_REMOVE;
+          },
+          window, nullptr);
       return;
     }
     window->failure_ = "the page's web process " + std::string(termination_reason(reason)) + "; it had ended " +

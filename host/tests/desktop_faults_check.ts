@@ -1,0 +1,419 @@
+// The real program under Xvfb, under faults and hostile input: a file name that is not UTF-8 (from the
+// GTK chooser and from the command line), a page that opens without closing and reloads, a FIFO, a
+// killed web process, and script that replaces `window.fetch`. Uses the bridge directly, never the
+// page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
+import { execFile, execFileSync, spawn, type ChildProcess } from 'node:child_process'
+import { promisify } from 'node:util'
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { startDesktop, type DesktopSession } from '../../test/desktop.js'
+
+const overallTimeoutMs = 170_000
+const waitLimitMs = 30_000
+const sliceBytes = 700
+
+const binary = process.argv[2]
+if (!binary) throw new Error('usage: desktop_faults_check.ts <program> [part]')
+const only = process.argv[3]
+
+const failures: string[] = []
+function check(name: string, ok: boolean, detail: unknown = ''): void {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
+  if (!ok) failures.push(name)
+}
+
+const dir = mkdtempSync(join(tmpdir(), 'tabrin-faults-'))
+// "café.parquet" as a Latin-1 system names it: the byte E9 alone is not UTF-8.
+const latin1Name = Buffer.concat([Buffer.from(join(dir, 'caf')), Buffer.from([0xe9]), Buffer.from('.parquet')])
+const content = Buffer.from(Array.from({ length: 1851 }, (_, i) => (i * 131 + 7) & 0xff))
+
+// WebDriver carries the program's arguments as JSON text, which cannot hold such a name, so a wrapper
+// passes it (and the environment a Latin-1 user has) to the program it execs.
+function wrapper(name: string, env: string, args: Buffer[]): string {
+  const path = join(dir, name)
+  const quoted = args.map((a) => Buffer.concat([Buffer.from("'"), a, Buffer.from("' ")]))
+  writeFileSync(path, Buffer.concat([Buffer.from(`#!/bin/sh\n${env} exec '${binary}' `), ...quoted, Buffer.from('"$@"\n')]))
+  chmodSync(path, 0o755)
+  return path
+}
+
+const bridgeInvoke = `return await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])`
+
+const refusalOf = `
+  try {
+    await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])
+    return 'no refusal'
+  } catch (e) {
+    return e.message
+  }`
+
+// The page's own reader loop: open, seek, read until full or end of file, close in every case.
+const readWholeFile = `
+  const [path, slice] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const stat = await bridge.invoke('plugin:fs|stat', { path })
+  const out = new Uint8Array(stat.size)
+  for (let start = 0; start < stat.size; start += slice) {
+    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+    try {
+      await bridge.invoke('plugin:fs|seek', { rid, offset: start, whence: 0 })
+      const wanted = Math.min(slice, stat.size - start)
+      let filled = 0
+      while (filled < wanted) {
+        const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len: wanted - filled }))
+        const count = Number(new DataView(reply.buffer).getBigUint64(reply.length - 8))
+        if (count === 0) break
+        out.set(reply.subarray(0, count), start + filled)
+        filled += count
+      }
+    } finally {
+      await bridge.invoke('plugin:resources|close', { rid })
+    }
+  }
+  let binary = ''
+  for (const b of out) binary += String.fromCharCode(b)
+  return btoa(binary)`
+
+async function readsContent(session: DesktopSession, path: string): Promise<boolean> {
+  const base64 = await session.run<string>(readWholeFile, path, sliceBytes)
+  return Buffer.from(base64, 'base64').equals(content)
+}
+
+function childPids(pid: number): number[] {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number)
+  } catch {
+    return []
+  }
+}
+
+function webProcessOf(host: number): number | undefined {
+  return childPids(host).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') && !gone(pid)
+    } catch {
+      return false
+    }
+  })
+}
+
+function gone(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')
+  } catch {
+    return true
+  }
+}
+
+async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined): Promise<T> {
+  const deadline = Date.now() + waitLimitMs
+  for (;;) {
+    const value = await probe()
+    if (value !== undefined) return value
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`)
+    await new Promise((r) => setTimeout(r, 50))
+  }
+}
+
+// Waits for a page whose bridge answers again (the call fails while the page is being replaced).
+async function waitForPage(session: DesktopSession, since: number): Promise<void> {
+  await waitFor('a fresh page', async () => {
+    try {
+      const origin = await session.run<number>(`return window.__TABRIN_BRIDGE__ ? performance.timeOrigin : 0`)
+      return origin > since ? true : undefined
+    } catch {
+      return undefined
+    }
+  })
+}
+
+async function nonUtf8FromTheCommandLine(): Promise<void> {
+  writeFileSync(latin1Name, content)
+  const session = await startDesktop(wrapper('cli.sh', '', [latin1Name]), [])
+  try {
+    const answered = await session.run<string | null>(bridgeInvoke, 'get_cli_file_path', {})
+    check('a command-line name that is not UTF-8 is answered as a file: URL', answered === `file://${dir}/caf%E9.parquet`, answered)
+    if (typeof answered === 'string') check('and that URL reads the file', await readsContent(session, answered))
+  } finally {
+    await session.close()
+  }
+}
+
+// Types the path into the GTK chooser's location field; GLib turns the typed "é" into the byte E9.
+async function answerChooser(display: string, path: string): Promise<void> {
+  const run = promisify(execFile)
+  const xdotool = (...args: string[]) =>
+    run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20_000, encoding: 'utf8' })
+  const pause = (ms: number) => new Promise((r) => setTimeout(r, ms))
+  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', 'Open File')
+  const id = found.stdout.trim().split('\n')[0]
+  if (!id) throw new Error('the open dialog did not show')
+  await xdotool('windowfocus', '--sync', id)
+  await pause(300)
+  await xdotool('key', '--window', id, 'ctrl+l')
+  await pause(300)
+  await xdotool('type', '--window', id, '--delay', '15', path)
+  await pause(300)
+  await xdotool('key', '--window', id, 'Return')
+}
+
+async function nonUtf8FromTheChooser(): Promise<void> {
+  writeFileSync(latin1Name, content)
+  const session = await startDesktop(wrapper('latin1.sh', 'G_FILENAME_ENCODING=ISO-8859-1', []), [])
+  try {
+    const picked = session.run<string | null>(bridgeInvoke, 'plugin:dialog|open', {
+      options: { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
+    })
+    await answerChooser(session.display, join(dir, 'café.parquet'))
+    const answered = await picked
+    check('a picked name that is not UTF-8 is answered as a file: URL', answered === `file://${dir}/caf%E9.parquet`, answered)
+    if (typeof answered === 'string') check('and that URL reads the picked file', await readsContent(session, answered))
+  } catch (e) {
+    check('the host survives a picked name that is not UTF-8', false, String(e))
+  } finally {
+    await session.close()
+  }
+}
+
+// Opens until the host refuses (or a bound far above any cap is reached).
+const openUntilRefused = `
+  const [path, bound] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const rids = []
+  for (let i = 0; i < bound; i++) {
+    try {
+      rids.push(await bridge.invoke('plugin:fs|open', { path, options: { read: true } }))
+    } catch (e) {
+      return { rids, refusal: e.message }
+    }
+  }
+  return { rids, refusal: null }`
+
+async function openWithoutClosing(): Promise<void> {
+  const file = join(dir, 'plain.parquet')
+  writeFileSync(file, content)
+  // The soft limit many sessions have; the host raises it and still keeps descriptors for its replies.
+  const session = await startDesktop(wrapper('lowlimit.sh', 'ulimit -S -n 1024;', [Buffer.from(file)]), [])
+  try {
+    await session.run(bridgeInvoke, 'get_cli_file_path', {})
+    const opened = await session.run<{ rids: number[]; refusal: string | null }>(openUntilRefused, file, 20_000)
+    check(
+      'opens beyond the per-page cap are refused with a clear message',
+      opened.refusal?.startsWith(`failed to open file at path: ${file} with error: too many open files`) === true,
+      { opened: opened.rids.length, refusal: opened.refusal },
+    )
+    const asset = await session.run<number>(`return (await fetch('tabrin://localhost/index.html', { cache: 'no-store' })).status`)
+    check('assets are still served', asset === 200, asset)
+    const closed = await session.run<unknown>(bridgeInvoke, 'plugin:resources|close', { rid: opened.rids[0] })
+    check('closes are still answered', closed === null, closed)
+    check('and the file still reads', await readsContent(session, file))
+
+    const before = Date.now()
+    await session.run(`setTimeout(() => location.reload(), 0)`)
+    await waitForPage(session, before)
+    const stale = opened.rids[opened.rids.length - 1]
+    const refused = await session.run<string>(refusalOf, 'plugin:fs|read', { rid: stale, len: 4 })
+    check('a reloaded page starts with no resources', refused === `The resource id ${stale} is invalid.`, refused)
+    const again = await session.run<{ rids: number[] }>(openUntilRefused, file, 10)
+    check('and may open files again', again.rids.length === 10, again)
+  } finally {
+    await session.close()
+  }
+}
+
+// One large reply keeps the layout: the bytes read, zeros to `len`, the count.
+async function largeRead(session: DesktopSession, file: string): Promise<void> {
+  const len = 64 * 1024 * 1024
+  const reply = await session.run<{ size: number; head: boolean; zeros: boolean; count: number }>(
+    `
+    const [path, len, expected] = args
+    const bridge = window.__TABRIN_BRIDGE__
+    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+    try {
+      const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len }))
+      const count = Number(new DataView(reply.buffer).getBigUint64(reply.length - 8))
+      let head = true
+      for (let i = 0; i < expected.length; i++) head &&= reply[i] === expected[i]
+      let zeros = true
+      for (let i = expected.length; i < len; i += 4093) zeros &&= reply[i] === 0
+      return { size: reply.length, head, zeros: zeros && reply[len - 1] === 0, count }
+    } finally {
+      await bridge.invoke('plugin:resources|close', { rid })
+    }`,
+    file,
+    len,
+    [...content],
+  )
+  check(
+    'a 64 MiB read of a small file replies its bytes, zeros to len and the count',
+    reply.size === len + 8 && reply.head && reply.zeros && reply.count === content.length,
+    reply,
+  )
+}
+
+// Script that replaces fetch, or sets getters on Object.prototype for what fetch reads of its
+// options, must not see the bridge key.
+const trapTheKey = `
+  const seen = []
+  const trapped = ['signal', 'window', 'integrity', 'keepalive', 'mode', 'credentials', 'referrer', 'referrerPolicy',
+    'redirect', 'priority', 'duplex', 'headers', 'method', 'body', 'cache', 'Tabrin-Bridge-Key']
+  const realFetch = window.fetch
+  window.fetch = function (...callArgs) {
+    seen.push('fetch ' + JSON.stringify(callArgs))
+    return realFetch.apply(this, callArgs)
+  }
+  for (const name of trapped) {
+    Object.defineProperty(Object.prototype, name, {
+      configurable: true,
+      get() {
+        try {
+          seen.push(name + ' ' + JSON.stringify(Object.entries(this)))
+        } catch {
+          seen.push(name)
+        }
+        return undefined
+      },
+    })
+  }
+  let answered
+  try {
+    answered = await window.__TABRIN_BRIDGE__.invoke('get_cli_file_path', {})
+  } finally {
+    window.fetch = realFetch
+    for (const name of trapped) delete Object.prototype[name]
+  }
+  return { answered, leaked: seen.filter((s) => /fetch|[0-9a-f]{64}/.test(s)) }`
+
+async function hostileScript(): Promise<void> {
+  const file = join(dir, 'plain.parquet')
+  writeFileSync(file, content)
+  const session = await startDesktop(binary, [file])
+  try {
+    const trap = await session.run<{ answered: unknown; leaked: string[] }>(trapTheKey)
+    check('a replaced fetch and prototype getters learn nothing of the bridge', trap.leaked.length === 0, trap.leaked.slice(0, 3))
+    check('and the bridge still answers', trap.answered === file, trap.answered)
+    await largeRead(session, file)
+  } finally {
+    await session.close()
+  }
+}
+
+async function fifo(): Promise<void> {
+  const path = join(dir, 'fifo.parquet')
+  execFileSync('mkfifo', [path])
+  const session = await startDesktop(binary, [path])
+  try {
+    await session.run(bridgeInvoke, 'get_cli_file_path', {})
+    // Had it opened, reads of it with no writer would hold every worker.
+    const refused = await session.run<string>(`
+      const bridge = window.__TABRIN_BRIDGE__
+      try {
+        const rid = await bridge.invoke('plugin:fs|open', { path: args[0], options: { read: true } })
+        for (let i = 0; i < 8; i++) bridge.invoke('plugin:fs|read', { rid, len: 4 }).catch(() => {})
+        return 'no refusal'
+      } catch (e) {
+        return e.message
+      }`, path)
+    check('an admitted FIFO is refused at open', refused === `failed to open file at path: ${path} with error: not a regular file`, refused)
+  } finally {
+    await session.close()
+  }
+  check('the program ends by itself when its session ends', session.endedAlone() === true)
+}
+
+// Parses an XWD screenshot of the root window (32 bits a pixel) and counts the colours of the area
+// the window covers; a blank window has one.
+function windowColours(xwd: Buffer, width: number, height: number): number {
+  const headerSize = xwd.readUInt32BE(0)
+  const bytesPerLine = xwd.readUInt32BE(48)
+  const colourEntries = xwd.readUInt32BE(76)
+  const pixels = headerSize + colourEntries * 12
+  const colours = new Set<number>()
+  for (let y = 0; y < height; y += 4) {
+    for (let x = 0; x < width; x += 4) colours.add(xwd.readUInt32BE(pixels + y * bytesPerLine + x * 4) & 0xffffff)
+  }
+  return colours.size
+}
+
+function startXvfb(): Promise<{ proc: ChildProcess; display: string }> {
+  return new Promise((resolve, reject) => {
+    const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    })
+    proc.once('error', reject)
+    proc.stdio[3]?.once('data', (chunk: Buffer) => resolve({ proc, display: `:${chunk.toString().trim()}` }))
+  })
+}
+
+function cpuTicks(pid: number): number {
+  try {
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')
+    return Number(fields[11]) + Number(fields[12])
+  } catch {
+    return -1
+  }
+}
+
+// Waits until the program and its web process have gone quiet (no CPU time between two looks):
+// WebKit aborts the program when a process it is still launching or setting up dies. (For the same
+// reason the end after repeated deaths is not checked here: killing each new process soon enough
+// to reach it races with its launch.)
+async function settled(host: number, web: number): Promise<void> {
+  let last = ''
+  await waitFor('the processes to go quiet', async () => {
+    const now = `${cpuTicks(host)} ${cpuTicks(web)}`
+    const quiet = now === last
+    last = now
+    if (!quiet) await new Promise((r) => setTimeout(r, 100))
+    return quiet ? true : undefined
+  })
+}
+
+// WebDriver cannot follow a page across web processes (its session ends with the first), so the
+// program runs on its own here, as a user starts it, and is watched from outside.
+async function killedWebProcess(): Promise<void> {
+  const xvfb = await startXvfb()
+  const env = { ...process.env, DISPLAY: xvfb.display }
+  const program = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] })
+  let stderr = ''
+  program.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()))
+  const shows = () => windowColours(execFileSync('xwd', ['-root', '-silent'], { env, maxBuffer: 64 << 20 }), 1200, 800) > 1
+  try {
+    const host = program.pid
+    if (host === undefined) throw new Error('the program did not start')
+    const web = await waitFor('the web process', () => webProcessOf(host))
+    await waitFor('the page to show', () => (shows() ? true : undefined))
+    await settled(host, web)
+    process.kill(web, 'SIGKILL')
+    const next = await waitFor('a new web process', () => (webProcessOf(host) !== web ? webProcessOf(host) : undefined))
+    await waitFor('the page to show again', () => (shows() ? true : undefined))
+    check('a killed web process is replaced and the page shows again', next !== undefined)
+  } catch (e) {
+    throw new Error(`${String(e)}; the program's errors: ${stderr.slice(-400)}`)
+  } finally {
+    if (program.exitCode === null && program.signalCode === null) program.kill('SIGKILL')
+    xvfb.proc.kill('SIGKILL')
+  }
+}
+
+const watchdog = setTimeout(() => {
+  console.log('FAIL the desktop faults test ran out of time')
+  process.exit(1)
+}, overallTimeoutMs)
+
+try {
+  for (const part of [nonUtf8FromTheCommandLine, nonUtf8FromTheChooser, hostileScript, fifo, openWithoutClosing, killedWebProcess]) {
+    if (only && part.name !== only) continue
+    try {
+      await part()
+    } catch (e) {
+      check(`${part.name} ran`, false, String(e))
+    }
+  }
+} finally {
+  if (existsSync(dir)) rmSync(dir, { recursive: true, force: true })
+}
+clearTimeout(watchdog)
+process.exit(failures.length === 0 ? 0 : 1)
