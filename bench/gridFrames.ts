@@ -1,0 +1,409 @@
+// The grid in the real window under Xvfb: frame times while scrolling the 1,000,000-row, 20-column
+// file steadily (over rows already loaded, and through rows that load as they come into view),
+// from requestAnimationFrame timestamps taken in the page, with the page's render time of one
+// scroll step; the time from a header click on the 5,000,000-row file to its sorted first rows
+// painted, beside the data layer's own run of the same sort in Node; and the time from opening a
+// value filter panel to its list shown, cold and with the column already read by a sort.
+// Prints figures; asserts nothing. Goals: frame p95 under 16 ms and none over 50 ms over loaded
+// rows; a value list under 50 ms once its column is read.
+// Run: npx vite-node bench/gridFrames.ts [path of the automation build]   (after `make native bench-fixtures`)
+import { existsSync } from 'node:fs'
+import { type ColumnCache, runPipeline } from '../frontend/table/pipelineRun.js'
+import { fetchRowsByIndex } from '../frontend/table/scatteredReads.js'
+import { blockSize } from '../frontend/table/tableData.js'
+import { startDesktop, type DesktopSession } from '../test/desktop.js'
+import { duckdb, sqlString } from '../test/duckdb.js'
+import { fileSource } from '../test/fileSource.js'
+import { fixturePath } from '../test/files.js'
+import { type GridPage, gridPage, headerFinder, menuItemFinder } from '../test/gridPage.js'
+
+const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
+const gridFile = fixturePath('bench-grid-1m.parquet')
+const bigFile = fixturePath('bench-5m.parquet')
+const scrollMillis = 4_000
+// Over loaded rows: back and forth over the first rows, a few blocks that stay cached.
+const loadedRows = 2_500
+const loadedStepRows = 24
+// Through loading rows: from a part of the file not read yet, on down at a steady pace.
+const loadingFrom = 200_000
+const loadingStepRows = 40
+// A slow sort (rows scattered through the file) may take minutes on a loaded machine.
+const sortLimitMs = 600_000
+const waitLimitMs = 120_000
+
+for (const path of [gridFile, bigFile]) {
+  if (!existsSync(path)) {
+    console.log(`missing ${path}: run \`make bench-fixtures\` first`)
+    process.exit(0)
+  }
+}
+
+const ms = (value: number) => `${value.toFixed(1)} ms`
+
+function percentile(sorted: number[], p: number): number {
+  if (sorted.length === 0) return NaN
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))]
+}
+
+function spread(values: number[]): string {
+  const sorted = [...values].sort((a, b) => a - b)
+  return `p50 ${ms(percentile(sorted, 0.5))}, p95 ${ms(percentile(sorted, 0.95))}, worst ${ms(sorted[sorted.length - 1] ?? NaN)}`
+}
+
+interface ScrollRun {
+  frames: number[]
+  renders: number[]
+  placeholderFrames: number
+  rowsCovered: number
+}
+
+// Moves the scroll element by `step` pixels in every animation frame for `millis`, between `from`
+// and `to` (back and forth when `bounce`), recording the frames' timestamps, whether placeholders
+// were in view, and per step the time from the scroll notification to the rows' new elements laid
+// out (a capture listener on the window sees the notification before the grid does).
+const scrollRun = `
+  const [from, to, step, millis, bounce] = args
+  const s = scroller()
+  const g = grid()
+  s.scrollTop = from
+  await nextFrame()
+  await nextFrame()
+  const stamps = []
+  const renders = []
+  let placeholderFrames = 0
+  let notified = -1
+  const onScroll = (event) => { if (event.target === s) notified = performance.now() }
+  window.addEventListener('scroll', onScroll, true)
+  const observer = new MutationObserver(() => {
+    if (notified < 0) return
+    s.scrollHeight
+    g.getBoundingClientRect()
+    renders.push(performance.now() - notified)
+    notified = -1
+  })
+  observer.observe(g, { childList: true, subtree: true, characterData: true })
+  const firstRow = () => { const row = firstFullRow(g, s); return row ? Number(row.getAttribute('aria-rowindex')) : 0 }
+  const startRow = firstRow()
+  let lowest = startRow, highest = startRow
+  await new Promise((resolve) => {
+    let direction = 1
+    let begun
+    const tick = (time) => {
+      stamps.push(time)
+      if (begun === undefined) begun = time
+      const a = area(s)
+      const placeholder = [...g.querySelectorAll('[role=gridcell] span')].some((bar) => {
+        const r = bar.getBoundingClientRect()
+        return r.bottom > a.top && r.top < a.bottom
+      })
+      if (placeholder) placeholderFrames++
+      const row = firstRow()
+      lowest = Math.min(lowest, row)
+      highest = Math.max(highest, row)
+      if (time - begun >= millis) return resolve()
+      let next = s.scrollTop + direction * step
+      if (next >= to) {
+        if (bounce) direction = -1
+        next = to
+      } else if (next <= from) {
+        direction = 1
+        next = from
+      }
+      s.scrollTop = next
+      requestAnimationFrame(tick)
+    }
+    requestAnimationFrame(tick)
+  })
+  window.removeEventListener('scroll', onScroll, true)
+  observer.disconnect()
+  const frames = []
+  for (let i = 1; i < stamps.length; i++) frames.push(stamps[i] - stamps[i - 1])
+  return { frames, renders, placeholderFrames, rowsCovered: highest - lowest }`
+
+// Frame times of the window while nothing in it changes: the pace of the display alone.
+const idleFrames = `
+  const stamps = []
+  await new Promise((resolve) => {
+    const tick = (time) => {
+      stamps.push(time)
+      if (time - stamps[0] >= args[0]) return resolve()
+      requestAnimationFrame(tick)
+    }
+    requestAnimationFrame(tick)
+  })
+  return stamps.slice(1).map((t, i) => t - stamps[i])`
+
+// Frames are quiet when twenty in a row come within 25 ms of each other: the page has no more
+// work queued from a previous step.
+const quiet = `() => {
+  const now = performance.now()
+  const state = window.__quiet || (window.__quiet = { last: now, calm: 0 })
+  state.calm = now - state.last < 25 ? state.calm + 1 : 0
+  state.last = now
+  if (state.calm >= 20) { window.__quiet = undefined; return { done: true, value: 0 } }
+  return { done: false, value: state.calm }
+}`
+
+async function startGrid(path: string): Promise<{ session: DesktopSession; page: GridPage }> {
+  const session = await startDesktop(binary, [path])
+  const page = await gridPage(session)
+  const ready = await page.until<number>(waitLimitMs, `() => {
+    const g = grid()
+    const row = g && rowByIndex(g, 1)
+    return { done: !!row && isLoaded(row) && !!scroller(), value: 0 }
+  }`)
+  if (!ready.done) throw new Error(`the grid of ${path} did not show its rows`)
+  return { session, page }
+}
+
+/** The scroll offset that shows `row` first, with the grid's scaled scrolling. */
+async function offsetOfRow(page: GridPage, row: number): Promise<number> {
+  return page.inPage<number>(`
+    const s = scroller()
+    const rows = Number(grid().getAttribute('aria-rowcount'))
+    const rowArea = Math.max(1, s.clientHeight - headerHeight)
+    const largest = Math.max(1, (s.scrollHeight - headerHeight) - rowArea)
+    const lastFirst = Math.max(1, rows - Math.floor(rowArea / 32))
+    return args[0] / lastFirst * largest`, row)
+}
+
+async function waitLoadedAt(page: GridPage, offset: number): Promise<void> {
+  const shown = await page.until<number>(waitLimitMs, `(offset) => {
+    const s = scroller()
+    if (Math.abs(s.scrollTop - offset) > 1) s.scrollTop = offset
+    const a = area(s)
+    const rows = rowsOf(grid()).filter((row) => { const r = row.getBoundingClientRect(); return r.bottom > a.top && r.top < a.bottom })
+    return { done: rows.length > 0 && rows.every(isLoaded), value: rows.length }
+  }`, offset)
+  if (!shown.done) throw new Error(`the rows at offset ${offset} did not load`)
+}
+
+function printScroll(what: string, run: ScrollRun): void {
+  const over16 = run.frames.filter((f) => f > 1000 / 60 + 0.5).length
+  const over50 = run.frames.filter((f) => f > 50).length
+  console.log(`${what}: ${run.frames.length} frames over ${run.rowsCovered.toLocaleString('en-US')} rows`)
+  console.log(`  frame times ${spread(run.frames)}; ${over16} over 16.7 ms, ${over50} over 50 ms`)
+  console.log(`  render of one scroll step (notification to rows laid out) ${spread(run.renders)} over ${run.renders.length} steps`)
+  console.log(`  frames with placeholders in view: ${run.placeholderFrames}`)
+}
+
+async function scrolling(page: GridPage): Promise<void> {
+  const rowPixels = (await offsetOfRow(page, 1_000)) / 1_000
+  const loadedEnd = await offsetOfRow(page, loadedRows)
+  for (let offset = 0; offset <= loadedEnd; offset += rowPixels * 300) await waitLoadedAt(page, offset)
+  await waitLoadedAt(page, 0)
+  await page.until(waitLimitMs, quiet)
+  const idle = await page.inPage<number[]>(idleFrames, 1_000)
+  console.log(`idle window, nothing changing: frame times ${spread(idle)}`)
+  const loaded = await page.inPage<ScrollRun>(scrollRun, 0, loadedEnd, loadedStepRows * rowPixels, scrollMillis, true)
+  printScroll(`scrolling back and forth over the first ${loadedRows.toLocaleString('en-US')} rows, loaded`, loaded)
+
+  const from = await offsetOfRow(page, loadingFrom)
+  const to = await offsetOfRow(page, 999_000)
+  await page.until(waitLimitMs, quiet)
+  const loading = await page.inPage<ScrollRun>(scrollRun, from, to, loadingStepRows * rowPixels, scrollMillis, false)
+  printScroll(`scrolling down from row ${loadingFrom.toLocaleString('en-US')} at ${loadingStepRows} rows a frame, loading`, loading)
+}
+
+// Times from a click (seen by a capture listener on the window, before the page's own handlers)
+// to the moment `shown` first holds after a change of the page, and to the next frame after it
+// (the frame that paints it). `shown` is a page function.
+const clickToShown = (shown: string) => `
+  const test = ${shown}
+  window.__timing = { clicked: -1, shown: -1, painted: -1 }
+  const timing = window.__timing
+  const onClick = () => { if (timing.clicked < 0) timing.clicked = performance.now() }
+  window.addEventListener('click', onClick, true)
+  const observer = new MutationObserver(() => {
+    if (timing.clicked < 0 || timing.shown >= 0 || !test()) return
+    timing.shown = performance.now()
+    observer.disconnect()
+    window.removeEventListener('click', onClick, true)
+    requestAnimationFrame((time) => { timing.painted = time })
+  })
+  observer.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true })`
+
+const timingDone = `() => {
+  const t = window.__timing
+  return { done: t.painted >= 0, value: { shown: t.shown - t.clicked, painted: t.painted - t.clicked } }
+}`
+
+async function timedClick(
+  page: GridPage, shown: string, finder: string, limitMs: number, button: 1 | 3 = 1,
+): Promise<{ shown: number; painted: number } | undefined> {
+  await page.inPage(clickToShown(shown))
+  const clicked = await page.clickElement(waitLimitMs, finder, button)
+  if (!clicked.done) throw new Error(`could not click: ${JSON.stringify(clicked.value)}`)
+  const timing = await page.until<{ shown: number; painted: number }>(limitMs, timingDone)
+  return timing.done ? timing.value : undefined
+}
+
+const listShown = `() => document.querySelectorAll('[role=menu] label input[type=checkbox]').length > 0`
+
+async function openMenu(page: GridPage, column: string): Promise<void> {
+  const clicked = await page.clickElement(waitLimitMs, headerFinder(column), 3)
+  if (!clicked.done) throw new Error(`no header for ${column}`)
+  const open = await page.until(waitLimitMs, `() => ({ done: !!document.querySelector('[role=menu]'), value: 0 })`)
+  if (!open.done) throw new Error(`no menu for ${column}`)
+}
+
+async function closeMenu(page: GridPage): Promise<void> {
+  await page.key('Escape')
+  await page.until(waitLimitMs, `() => ({ done: !document.querySelector('[role=menu]'), value: 0 })`)
+}
+
+/** Opens the value filter panel of `column` and gives the time until its list shows. */
+async function valueList(page: GridPage, column: string): Promise<string> {
+  await openMenu(page, column)
+  const timing = await timedClick(page, listShown, menuItemFinder('Filter by values...'), waitLimitMs)
+  const count = await page.inPage<number>(`return document.querySelectorAll('[role=menu] label').length`)
+  await closeMenu(page)
+  await page.until(waitLimitMs, quiet)
+  return timing ? `${ms(timing.shown)} to the list (${count} values), ${ms(timing.painted)} to its frame` : 'no list in time'
+}
+
+/**
+ * A page function that holds once the first rows show the ids of DuckDB's first rows sorted by
+ * `column` (file order among ties): the sort's run is over and its first rows are read.
+ */
+async function sortedShown(page: GridPage, file: string, column: string): Promise<string> {
+  const connection = await duckdb()
+  const first = (await connection.runAndReadAll(
+    `SELECT id FROM read_parquet(${sqlString(file)}) ORDER BY ${column}, id LIMIT 3`,
+  )).getRowObjectsJS().map((row) => String((row as { id: bigint }).id))
+  const idColumn = await page.inPage<number>(
+    `return [...document.querySelectorAll('[role=columnheader]')].findIndex((h) => h.title === 'id') + 1`,
+  )
+  return `() => {
+    const g = grid()
+    return ${JSON.stringify(first)}.every((id, i) => {
+      const row = rowByIndex(g, i + 1)
+      const cell = row && row.querySelector('[role=gridcell][aria-colindex="${idColumn}"]')
+      return !!cell && cell.textContent === id
+    })
+  }`
+}
+
+/**
+ * Sorts by a header click and waits for the sorted first rows. Only a run that ends keeps the
+ * columns it read, so nothing short of its result will do.
+ */
+async function sortRun(page: GridPage, file: string, column: string): Promise<number> {
+  const shown = await sortedShown(page, file, column)
+  const timing = await timedClick(page, shown, headerFinder(column), sortLimitMs)
+  if (!timing) throw new Error(`the sort by ${column} did not show within ${sortLimitMs / 1000} s`)
+  return timing.painted
+}
+
+/** Clicks the header of `column` until its sort is off again, and waits for the file's order. */
+async function unsort(page: GridPage, column: string): Promise<void> {
+  for (;;) {
+    const marks = await page.inPage<string>(`
+      const header = (${headerFinder(column)})()
+      return header.textContent.slice(${JSON.stringify(column)}.length)`)
+    if (marks === '') break
+    const clicked = await page.clickElement(waitLimitMs, headerFinder(column))
+    if (!clicked.done) throw new Error(`no header for ${column}`)
+    await page.until(waitLimitMs, `(marks) => {
+      const header = [...document.querySelectorAll('[role=columnheader]')].find((h) => h.title === ${JSON.stringify(column)})
+      return { done: header.textContent.slice(${JSON.stringify(column)}.length) !== marks, value: 0 }
+    }`, marks)
+  }
+  await page.until(waitLimitMs, `() => {
+    const row = rowByIndex(grid(), 2)
+    return { done: !!row && isLoaded(row) && row.firstElementChild.textContent === '2', value: 0 }
+  }`)
+  await page.until(waitLimitMs, quiet)
+}
+
+async function atTopQuiet(page: GridPage): Promise<void> {
+  await waitLoadedAt(page, 0)
+  await page.until(waitLimitMs, quiet)
+}
+
+/** Each column's first value list in the session, which reads the column; then its second, which the data layer keeps. */
+async function coldLists(page: GridPage, columns: string[], file: string): Promise<void> {
+  for (const column of columns) {
+    await atTopQuiet(page)
+    console.log(`value list of ${column} (${file}), cold: ${await valueList(page, column)}`)
+    console.log(`value list of ${column}, opened again: ${await valueList(page, column)}`)
+  }
+}
+
+/** Each column's first value list in the session after a sort by it has read the column. */
+async function listsAfterSort(page: GridPage, file: string, columns: string[], name: string): Promise<void> {
+  for (const column of columns) {
+    await atTopQuiet(page)
+    const sorted = await sortRun(page, file, column)
+    console.log(`header click on ${column} (${name}) to its sorted first rows painted: ${ms(sorted)}`)
+    await unsort(page, column)
+    console.log(`value list of ${column} (${name}), its column read by a sort: ${await valueList(page, column)}`)
+  }
+}
+
+const sortColumn = 'amount'
+
+async function sortToPaint(page: GridPage): Promise<void> {
+  const timing = await timedClick(page, await sortedShown(page, bigFile, sortColumn), headerFinder(sortColumn), sortLimitMs)
+  console.log(
+    timing
+      ? `header click on ${sortColumn} (5,000,000 rows) to the sorted first rows: ${ms(timing.shown)} shown, ${ms(timing.painted)} painted`
+      : `header click on ${sortColumn}: the sorted first rows did not show within ${sortLimitMs / 1000} s`,
+  )
+}
+
+/** The same sort by the data layer in Node: the run (column read and sort), the sort alone, and the view's first block read. */
+async function sortInNode(): Promise<void> {
+  const source = fileSource(bigFile)
+  const pipeline = { sorts: [{ column: sortColumn, direction: 'asc' as const }], filters: [], groups: [] }
+  const columnCache: ColumnCache = new Map()
+  const rowCount = Number(((await (await duckdb()).runAndReadAll(
+    `SELECT count(*)::INTEGER AS n FROM read_parquet(${sqlString(bigFile)})`,
+  )).getRowObjectsJS()[0] as { n: number }).n)
+  const request = { source, rowCount, pipeline, columnCache, isStale: () => false }
+  let start = performance.now()
+  await runPipeline(request)
+  const run = performance.now() - start
+  start = performance.now()
+  const result = await runPipeline(request)
+  const sort = performance.now() - start
+  start = performance.now()
+  const block = await fetchRowsByIndex((result?.view ?? []).slice(0, blockSize), {
+    source,
+    rowCount,
+    columns: () => undefined,
+    rowCache: new Map(),
+    isCurrent: () => true,
+  })
+  const rowsRead = performance.now() - start
+  console.log(
+    `the data layer in Node, same sort: run ${ms(run)} (the sort alone, column kept: ${ms(sort)}), ` +
+      `first ${block.size} rows of the view read ${ms(rowsRead)}; run and rows ${ms(run + rowsRead)}`,
+  )
+}
+
+async function run(path: string, body: (page: GridPage) => Promise<void>): Promise<void> {
+  const { session, page } = await startGrid(path)
+  try {
+    await body(page)
+  } finally {
+    await session.close()
+  }
+}
+
+console.log(`grid frames, ${binary}`)
+// bench-5m has no column of about a thousand values: code (997 values) of the 1,000,000-row file stands in.
+const gridName = 'bench-grid-1m, 1,000,000 rows'
+const bigName = 'bench-5m, 5,000,000 rows'
+await run(gridFile, async (page) => {
+  await scrolling(page)
+  await coldLists(page, ['code'], gridName)
+})
+await run(gridFile, (page) => listsAfterSort(page, gridFile, ['code'], gridName))
+await run(bigFile, async (page) => {
+  await coldLists(page, ['category', 'bucket'], bigName)
+  await atTopQuiet(page)
+  await sortToPaint(page)
+})
+await run(bigFile, (page) => listsAfterSort(page, bigFile, ['category', 'bucket'], bigName))
+await sortInNode()
