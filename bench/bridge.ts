@@ -3,10 +3,11 @@
 // program's process start to the page's first paint of its mounted root. Prints figures; asserts nothing.
 // Run: npx vite-node bench/bridge.ts [path of the automation build]
 import { spawnSync } from 'node:child_process'
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startDesktop, type DesktopSession } from '../test/desktop.js'
+import { writePatternFile } from './patternFile.js'
 
 const fileBytes = 256 * 1024 * 1024
 const sliceSizes = [2 * 1024 * 1024, 16 * 1024 * 1024]
@@ -15,14 +16,6 @@ const startupRuns = 5
 const mebibyte = 1024 * 1024
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-
-function makeFile(path: string): void {
-  const chunk = Buffer.alloc(4 * mebibyte)
-  for (let i = 0; i < chunk.length; i++) chunk[i] = (i * 2654435761) >>> 24
-  const fd = openSync(path, 'w')
-  for (let written = 0; written < fileBytes; written += chunk.length) writeSync(fd, chunk)
-  closeSync(fd)
-}
 
 function catMillis(path: string): number {
   spawnSync('cat', [path], { stdio: ['ignore', 'ignore', 'inherit'] })
@@ -87,7 +80,7 @@ function median(values: number[]): number {
 const dir = mkdtempSync(join(tmpdir(), 'tabrin-bench-'))
 const file = join(dir, 'bench.parquet')
 try {
-  makeFile(file)
+  writePatternFile(file, fileBytes)
   const catMs = catMillis(file)
   const catRate = fileBytes / mebibyte / (catMs / 1000)
   console.log(`cat to /dev/null: ${catMs.toFixed(1)} ms, ${catRate.toFixed(0)} MB/s`)

@@ -2,10 +2,11 @@
 // and the peak resident memory of the program and of its web process; beside them the bridge's rate
 // for 16 MiB slices in the same run (what a large reply should take) and the machine's load average.
 // Prints figures; asserts nothing. Run: npx vite-node bench/hostReads.ts [path of the automation build]
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { loadavg, tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startDesktop, type DesktopSession } from '../test/desktop.js'
+import { writePatternFile } from './patternFile.js'
 
 const mebibyte = 1024 * 1024
 const fileBytes = 256 * mebibyte
@@ -15,14 +16,6 @@ const sliceBytes = 16 * mebibyte
 const runs = 3
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-
-function makeFile(path: string): void {
-  const chunk = Buffer.alloc(4 * mebibyte)
-  for (let i = 0; i < chunk.length; i++) chunk[i] = (i * 2654435761) >>> 24
-  const fd = openSync(path, 'w')
-  for (let written = 0; written < fileBytes; written += chunk.length) writeSync(fd, chunk)
-  closeSync(fd)
-}
 
 function childPids(pid: number): number[] {
   try {
@@ -91,7 +84,7 @@ function best(results: { millis: number; hostMiB: number; webMiB: number }[]): s
 const dir = mkdtempSync(join(tmpdir(), 'tabrin-bench-'))
 const file = join(dir, 'bench.parquet')
 try {
-  makeFile(file)
+  writePatternFile(file, fileBytes)
   console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(', ')}`)
   const session = await startDesktop(binary, [file])
   try {
