@@ -6,7 +6,8 @@
 // value filter panel to its list shown, cold and with the column already read by a sort.
 // Prints figures; asserts nothing. Goals: frame p95 under 16 ms and none over 50 ms over loaded
 // rows; a value list under 50 ms once its column is read.
-// Run: npx vite-node bench/gridFrames.ts [path of the automation build]   (after `make native bench-fixtures`)
+// Run: npx vite-node bench/gridFrames.ts [path of the automation build] [scroll|lists|sort...]
+//   (after `make native bench-fixtures`)
 import { existsSync } from 'node:fs'
 import { type ColumnCache, runPipeline } from '../frontend/table/pipelineRun.js'
 import { fetchRowsByIndex } from '../frontend/table/scatteredReads.js'
@@ -18,6 +19,8 @@ import { fixturePath } from '../test/files.js'
 import { type GridPage, gridPage, headerFinder, menuItemFinder } from '../test/gridPage.js'
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
+// Parts to run (scroll, lists, sort), for working on one of them; all when none is named.
+const parts = process.argv.slice(3)
 const gridFile = fixturePath('bench-grid-1m.parquet')
 const bigFile = fixturePath('bench-5m.parquet')
 const scrollMillis = 4_000
@@ -52,15 +55,22 @@ function spread(values: number[]): string {
 
 interface ScrollRun {
   frames: number[]
+  /** From each scroll notification to the new rows laid out, whatever ran between. */
+  latencies: number[]
+  /** The render's own work per step: its task until the rows are laid out. */
   renders: number[]
+  /** The part of each render up to the page's elements changed, before style and layout. */
+  commits: number[]
   placeholderFrames: number
   rowsCovered: number
 }
 
 // Moves the scroll element by `step` pixels in every animation frame for `millis`, between `from`
 // and `to` (back and forth when `bounce`), recording the frames' timestamps, whether placeholders
-// were in view, and per step the time from the scroll notification to the rows' new elements laid
-// out (a capture listener on the window sees the notification before the grid does).
+// were in view, and per step the render's own time and the time from the scroll notification to
+// the rows' new elements laid out (a capture listener on the window sees the notification before
+// the grid does; the first change of the grid's elements after it marks the commit, a forced
+// layout then ends the step).
 const scrollRun = `
   const [from, to, step, millis, bounce] = args
   const s = scroller()
@@ -69,16 +79,34 @@ const scrollRun = `
   await nextFrame()
   await nextFrame()
   const stamps = []
+  const latencies = []
   const renders = []
+  const commits = []
   let placeholderFrames = 0
   let notified = -1
-  const onScroll = (event) => { if (event.target === s) notified = performance.now() }
+  let taskStarted = -1
+  // Posted from the notification before the grid's handler schedules its render, so this task runs
+  // just ahead of the render's own: from its start to the commit is the render's work alone.
+  const channel = new MessageChannel()
+  channel.port1.onmessage = () => { if (notified >= 0) taskStarted = performance.now() }
+  const onScroll = (event) => {
+    if (event.target !== s) return
+    notified = performance.now()
+    taskStarted = -1
+    channel.port2.postMessage(0)
+  }
   window.addEventListener('scroll', onScroll, true)
   const observer = new MutationObserver(() => {
     if (notified < 0) return
+    const committed = performance.now()
     s.scrollHeight
     g.getBoundingClientRect()
-    renders.push(performance.now() - notified)
+    const laidOut = performance.now()
+    latencies.push(laidOut - notified)
+    if (taskStarted >= 0) {
+      renders.push(laidOut - taskStarted)
+      commits.push(committed - taskStarted)
+    }
     notified = -1
   })
   observer.observe(g, { childList: true, subtree: true, characterData: true })
@@ -118,7 +146,8 @@ const scrollRun = `
   observer.disconnect()
   const frames = []
   for (let i = 1; i < stamps.length; i++) frames.push(stamps[i] - stamps[i - 1])
-  return { frames, renders, placeholderFrames, rowsCovered: highest - lowest }`
+  channel.port1.close()
+  return { frames, latencies, renders, commits, placeholderFrames, rowsCovered: highest - lowest }`
 
 // Frame times of the window while nothing in it changes: the pace of the display alone.
 const idleFrames = `
@@ -183,7 +212,9 @@ function printScroll(what: string, run: ScrollRun): void {
   const over50 = run.frames.filter((f) => f > 50).length
   console.log(`${what}: ${run.frames.length} frames over ${run.rowsCovered.toLocaleString('en-US')} rows`)
   console.log(`  frame times ${spread(run.frames)}; ${over16} over 16.7 ms, ${over50} over 50 ms`)
-  console.log(`  render of one scroll step (notification to rows laid out) ${spread(run.renders)} over ${run.renders.length} steps`)
+  console.log(`  render of one scroll step (its task to the rows laid out) ${spread(run.renders)} over ${run.renders.length} steps`)
+  console.log(`    of which up to the elements changed ${spread(run.commits)}, the rest style and layout`)
+  console.log(`  scroll notification to the new rows laid out ${spread(run.latencies)}`)
   console.log(`  frames with placeholders in view: ${run.placeholderFrames}`)
 }
 
@@ -344,6 +375,7 @@ async function listsAfterSort(page: GridPage, file: string, columns: string[], n
 const sortColumn = 'amount'
 
 async function sortToPaint(page: GridPage): Promise<void> {
+  await atTopQuiet(page)
   const timing = await timedClick(page, await sortedShown(page, bigFile, sortColumn), headerFinder(sortColumn), sortLimitMs)
   console.log(
     timing
@@ -392,18 +424,18 @@ async function run(path: string, body: (page: GridPage) => Promise<void>): Promi
 }
 
 console.log(`grid frames, ${binary}`)
+const wanted = (part: string) => parts.length === 0 || parts.includes(part)
 // bench-5m has no column of about a thousand values: code (997 values) of the 1,000,000-row file stands in.
 const gridName = 'bench-grid-1m, 1,000,000 rows'
 const bigName = 'bench-5m, 5,000,000 rows'
-await run(gridFile, async (page) => {
-  await scrolling(page)
-  await coldLists(page, ['code'], gridName)
-})
-await run(gridFile, (page) => listsAfterSort(page, gridFile, ['code'], gridName))
-await run(bigFile, async (page) => {
-  await coldLists(page, ['category', 'bucket'], bigName)
-  await atTopQuiet(page)
-  await sortToPaint(page)
-})
-await run(bigFile, (page) => listsAfterSort(page, bigFile, ['category', 'bucket'], bigName))
-await sortInNode()
+if (wanted('scroll')) await run(gridFile, scrolling)
+if (wanted('lists')) {
+  await run(gridFile, (page) => coldLists(page, ['code'], gridName))
+  await run(gridFile, (page) => listsAfterSort(page, gridFile, ['code'], gridName))
+  await run(bigFile, (page) => coldLists(page, ['category', 'bucket'], bigName))
+  await run(bigFile, (page) => listsAfterSort(page, bigFile, ['category', 'bucket'], bigName))
+}
+if (wanted('sort')) {
+  await run(bigFile, sortToPaint)
+  await sortInNode()
+}
