@@ -79,12 +79,16 @@ export function rowWindow(rowCount: number, viewport: number, scrollTop: number)
   return { startIndex, endIndex, visibleCount, totalHeight, offsetY, firstRow, scaled }
 }
 
-/** The scroll offset that keeps the first visible row of a scaled list after the viewport becomes `clientHeight` high. */
+/**
+ * The scroll offset that keeps the first visible row of a scaled list after the viewport becomes
+ * `clientHeight` high: a whole pixel, as engines store offsets, the nearest one rather than the one
+ * below, which can stand for the row before.
+ */
 export function keptScrollOffset(geometry: RowGeometry, clientHeight: number): number {
   const rowArea = Math.max(1, clientHeight - headerHeight)
   const largest = Math.max(1, geometry.totalHeight - rowArea)
   const lastFirst = Math.max(1, geometry.totalRows - Math.floor(rowArea / rowHeight))
-  return (Math.min(geometry.rawStart, lastFirst) / lastFirst) * largest
+  return Math.round((Math.min(geometry.rawStart, lastFirst) / lastFirst) * largest)
 }
 
 /** Scrolls `el` as little as shows `row` whole in the row area below the header. */
