@@ -56,6 +56,12 @@ export function assembleLevels(
   const reps = hasRep ? repetitionLevels : emptyLevels
   const count = hasDef ? defs.length : hasRep ? reps.length : values.length
   const stack: ColumnValue[][] = [output]
+  // Each container is made at its final size and written by index, not grown from empty by pushes
+  // (which give even a list of one entry room for seventeen): an OPTIONAL level's holds one entry, a
+  // REPEATED level's one per element the levels ahead start in it. `fills` holds the next index of
+  // each container on the stack; -1 marks the output and containers from an earlier page, which push.
+  const fills = new Int32Array(depth + 1)
+  fills[0] = -1
   let current = output
   let p = 0
   let d = 0
@@ -71,6 +77,7 @@ export function assembleLevels(
         const last = current.length > 0 ? current[current.length - 1] : undefined
         if (!Array.isArray(last)) throw new Error('parquet page continues a record that does not exist')
         current = last
+        fills[stack.length] = -1
         stack.push(current)
         d++
       }
@@ -93,19 +100,45 @@ export function assembleLevels(
     while ((p < leafParent || types[p + 1] === REPEATED) && (d < def || types[p + 1] === REQUIRED)) {
       p++
       if (types[p] !== REQUIRED) {
-        const container: ColumnValue[] = []
-        current.push(container)
+        const container: ColumnValue[] = new Array(types[p] === OPTIONAL ? 1 : elementsAhead(reps, i, count, r + 1))
+        place(current, fills, stack.length - 1, container)
         current = container
+        fills[stack.length] = 0
         stack.push(container)
         d++
       }
       if (types[p] === REPEATED) r++
     }
-    if (def === maxDef) current.push(next < valueCount ? values[next++] : undefined)
-    else if (p === leafParent) current.push(null)
-    else current.push([])
+    const entry = def === maxDef ? (next < valueCount ? values[next++] : undefined) : p === leafParent ? null : []
+    place(current, fills, stack.length - 1, entry)
   }
   return output
+}
+
+/** Puts `entry` at the next index of the container at stack depth `top`, or pushes it where that is -1. */
+function place(container: ColumnValue[], fills: Int32Array, top: number, entry: ColumnValue): void {
+  const at = fills[top]
+  if (at < 0) {
+    container.push(entry)
+    return
+  }
+  container[at] = entry
+  fills[top] = at + 1
+}
+
+/**
+ * The elements of a list at repetition level `level` that starts at entry `i`: that entry's, and
+ * one for each entry after it at that level before the levels leave the list (or the page ends).
+ */
+function elementsAhead(reps: ArrayLike<number>, i: number, count: number, level: number): number {
+  let elements = 1
+  if (reps.length === 0) return elements
+  for (let j = i + 1; j < count; j++) {
+    const rep = reps[j]
+    if (rep < level) break
+    if (rep === level) elements++
+  }
+  return elements
 }
 
 /**

@@ -157,7 +157,7 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
     const header = decodePageHeader(cursor)
     if (header.type === 'DICTIONARY_PAGE') {
       const page = readOnePage(cursor, header, context, undefined, undefined, 0)
-      dictionary = convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>
+      dictionary = boxedOnce(convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>)
       continue
     }
     const before = previous ? previous.length : 0
@@ -177,6 +177,18 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
     }
   }
   return { data: kept, skipped: rowsSkipped }
+}
+
+/**
+ * A dictionary of numbers or bigints from a typed array as a list: every index into it then gives
+ * the one value already made, where a typed array makes a new one (a BigInt, a heap number) each time.
+ */
+function boxedOnce(dictionary: ArrayLike<ColumnValue>): ArrayLike<ColumnValue> {
+  if (!ArrayBuffer.isView(dictionary)) return dictionary
+  const count = dictionary.length
+  const boxed: ColumnValue[] = new Array(count)
+  for (let i = 0; i < count; i++) boxed[i] = dictionary[i]
+  return boxed
 }
 
 /** The stored bytes of the page after the header: a window into the chunk, and the cursor moves past it. */
@@ -452,10 +464,18 @@ export function readDefLevelsV1(
   cursor: ByteCursor, header: DataPageHeader, schemaPath: SchemaNode[],
 ): { definitionLevels: Uint32Array, numNulls: number } {
   const maxDef = maxDefLevel(schemaPath)
-  const levels = prefixedLevels(cursor, maxDef, requireEntries(header.num_values))
-  const numNulls = levels.length - valuesAt(levels, maxDef)
-  return { definitionLevels: numNulls === 0 ? noLevels : levels, numNulls }
+  const count = requireEntries(header.num_values)
+  if (maxDef === 0) return { definitionLevels: noLevels, numNulls: 0 }
+  // Decoded into a buffer lent to every page in turn: most pages have no null, and then their
+  // levels are only counted, and only a page with nulls keeps a copy.
+  if (levelScratch.length < count) levelScratch = new Uint32Array(count)
+  const levels = levelScratch.subarray(0, count)
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels)
+  const numNulls = count - valuesAt(levels, maxDef)
+  return { definitionLevels: numNulls === 0 ? noLevels : levels.slice(), numNulls }
 }
+
+let levelScratch = new Uint32Array(0)
 
 /** The entries that hold a value: those at the maximum definition level. */
 function valuesAt(levels: Uint32Array, maxDef: number): number {

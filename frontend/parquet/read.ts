@@ -151,14 +151,18 @@ export async function columnsToRows(
     lists[k] = flattenChunks(pages[index].data)
     offsets[k] = pages[index].skipped
   }
-  const rows: RowArray[] = new Array(Math.max(end - first, 0))
-  for (let i = first; i < end; i++) {
-    const row: RowArray = new Array(width)
-    for (let k = 0; k < width; k++) {
-      const list = lists[k]
-      row[k] = list === undefined ? undefined : list[i - offsets[k]]
+  const count = Math.max(end - first, 0)
+  const rows: RowArray[] = new Array(count)
+  for (let r = 0; r < count; r++) rows[r] = new Array(width)
+  // Column by column: each loop then reads one kind of list (a plain list or one kind of typed array).
+  for (let k = 0; k < width; k++) {
+    const list = lists[k]
+    if (list === undefined) {
+      for (let r = 0; r < count; r++) rows[r][k] = undefined
+      continue
     }
-    rows[i - first] = row
+    const from = first - offsets[k]
+    for (let r = 0; r < count; r++) rows[r][k] = list[from + r]
   }
   return rows
 }

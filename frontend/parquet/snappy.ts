@@ -41,7 +41,7 @@ export function inflateSnappyBlock(input: Uint8Array, output: Uint8Array): void 
   const pos = preambleLength(input)
   if (output.length > 0 && pos >= input.length) throw new Error('invalid snappy length header')
   const progress = { pos, produced: 0 }
-  decodeElements(input, output, progress, Infinity, false)
+  decodeElements(input, output, progress, 0, false)
   if (progress.produced !== output.length) throw new Error('premature end of input')
 }
 
@@ -79,7 +79,7 @@ export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
   if (want >= size) {
     if (prefix.produced < size || prefix.output.length < size) {
       const output = grown(prefix, size)
-      decodeElements(input, output, prefix, Infinity, false)
+      decodeElements(input, output, prefix, 0, false)
       if (prefix.produced !== size) throw new Error('premature end of input')
     }
     return prefix.output
@@ -105,25 +105,27 @@ function grown(prefix: SnappyPrefix, length: number): Uint8Array {
 }
 
 /**
- * Decodes elements from `progress` on while bytes short of `want` are out. A `resumable` decode
- * stops before an element that would run past `output`, so it can go on in a larger buffer; any
- * other decode clips such an element and counts its bytes, for the caller's length check.
+ * Decodes elements from `progress` on. A `resumable` decode stops once `want` bytes are out, or
+ * before an element that would run past `output`, so it can go on in a larger buffer; any other
+ * decode runs to the end of the input, clipping such an element and counting its bytes for the
+ * caller's length check.
  */
 function decodeElements(
   input: Uint8Array, output: Uint8Array, progress: { pos: number, produced: number }, want: number, resumable: boolean,
 ): void {
   const inputLength = input.length
   const outputLength = output.length
-  let pos = progress.pos
-  let produced = progress.produced
+  let pos = progress.pos | 0
+  let produced = progress.produced | 0
   const inWords = new DataView(input.buffer, input.byteOffset, inputLength)
   const outWords = new DataView(output.buffer, output.byteOffset, outputLength)
   // Away from both ends, every element's header lies in the input and every element's bytes,
   // rounded up to whole words, fit in the output: elements then skip the end checks and move
   // words, writing up to 7 bytes beyond their end that the following elements overwrite.
   const fastInputEnd = inputLength - fastInputMargin
-  const fastOutputEnd = outputLength - fastOutputMargin
-  while (pos < inputLength && produced < want) {
+  // The fast path also ends at `want`, so the check for it stays out of the fast path.
+  const fastOutputEnd = resumable ? Math.min(outputLength - fastOutputMargin, want) | 0 : outputLength - fastOutputMargin
+  while (pos < inputLength) {
     if (pos < fastInputEnd && produced < fastOutputEnd) {
       const tag = input[pos]
       const kind = tag & 3
@@ -176,6 +178,7 @@ function decodeElements(
         continue
       }
     }
+    if (resumable && produced >= want) break
     const start = pos
     const tag = input[pos++]
     if (pos >= inputLength) throw new Error('missing eof marker')
