@@ -1,7 +1,7 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
 import { rowComparator } from './compare.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
-import { KeyedSlices, type KeyedOrder } from './radixSort.js'
+import { KeyedSlices, type KeyedOrder, littleEndian } from './radixSort.js'
 import { doubleKeySource, numericKeys } from './sortKeys.js'
 import type { Comparator, SliceSorter } from './sortInSlices.js'
 import { asciiCollation, compareAscii, textKeys } from './textSortKeys.js'
@@ -44,7 +44,7 @@ export function keyedSorter(
   view: readonly number[],
 ): SliceSorter<number, unknown> | null {
   const first = firstKey(sorts, columns)
-  if (first === null || !isAscending(view)) return null
+  if (first === null || !littleEndian || !isAscending(view)) return null
   const descending = first.key.direction !== 'asc'
   const numeric = numericKeys(first.values)
   if (numeric !== null) {

@@ -17,6 +17,9 @@ export interface KeyedOrder {
   finiteTiesInRowOrder: boolean
 }
 
+/** Whether a double's high word follows its low one in memory, as the radix passes read them. */
+export const littleEndian = new Uint32Array(new Float64Array([1]).buffer)[1] === 0x3ff00000
+
 /** A sorted slice: positions start..end of one of the sorter's two buffers. */
 export interface KeyedSlice {
   start: number
@@ -40,7 +43,7 @@ const passes = 2 * digitsPerWord
 export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   private readonly rows: Int32Array[]
   private readonly keys: Float64Array[]
-  // The keys' IEEE bits, low word first (the hosts we run on are little-endian).
+  // The keys' IEEE bits, low word first.
   private readonly words: Uint32Array[]
   private readonly counts = new Int32Array(passes * digitValues)
 

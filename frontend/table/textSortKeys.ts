@@ -124,8 +124,8 @@ function sortedAlike(model: AsciiCollation, texts: string[]): boolean {
 
 /**
  * Radix keys of a text column: for each ASCII text, the primary classes of as many weighted units
- * after the prefix that every ASCII text of the column shares as a double holds exactly, with
- * digits for the classes that occur in the column only; missing values +Infinity; NaN for any other value (the collator orders it).
+ * after the prefix that every ASCII text of the column shares as a double holds exactly; missing
+ * values +Infinity; NaN for any other value (the collator orders it).
  * `complete` marks the rows whose key is their whole order: texts that end within the key and
  * hold no unit of a higher rank, so that equal keys mean texts the collator finds equal.
  */
@@ -148,49 +148,41 @@ export function textKeys(values: ArrayLike<ColumnValue>): TextKeys | null {
   return made
 }
 
+/** A pattern of the texts made only of weighted units of rank 0, whose shape needs no loop. */
+function plainTextPattern(model: AsciiCollation): RegExp {
+  let units = ''
+  for (let unit = 0; unit < asciiEnd; unit++) {
+    if (model.primary[unit] !== 0 && model.tertiary[unit] === 0) units += `\\x${unit.toString(16).padStart(2, '0')}`
+  }
+  return new RegExp(`^[${units}]*$`)
+}
+
 function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): TextKeys | null {
-  const { primary, tertiary } = model
+  const { primary, base } = model
   const n = values.length
   const keys = new Float64Array(n)
   const complete = new Uint8Array(n)
-  const weighs = new Uint8Array(asciiEnd)
-  // One look-up a unit in the first pass: its class, whether it is weighted (1) and ranked (2).
-  const traits = new Uint16Array(asciiEnd)
-  for (let unit = 0; unit < asciiEnd; unit++) {
-    weighs[unit] = primary[unit] === 0 ? 0 : 1
-    traits[unit] = (primary[unit] << 2) | weighs[unit] | (tertiary[unit] === 0 ? 0 : 2)
-  }
-  // Per ASCII text, its count of weighted units and whether it holds a unit of a higher rank.
+  // Per ASCII text, its count of weighted units and whether it holds a unit of a higher rank;
+  // a native pattern test answers for most texts faster than a loop over their units.
   const shapes = new Int32Array(n).fill(-1)
-  // The classes that occur, so that a key's digits span only those and a key holds more units.
-  const occurs = new Uint8Array(model.base)
+  const plain = plainTextPattern(model)
   const shared = new Uint8Array(maxSharedPrefix)
   let sharedLength = -1
   for (let r = 0; r < n; r++) {
     const value = values[r]
     if (typeof value !== 'string') continue
-    const length = value.length
-    let weighted = 0
-    let ranked = 0
-    let i = 0
-    for (; i < length; i++) {
-      const unit = value.charCodeAt(i)
-      if (unit >= asciiEnd) break
-      const trait = traits[unit]
-      weighted += trait & 1
-      ranked |= trait
-      occurs[trait >> 2] = 1
-    }
-    if (i < length) continue
-    shapes[r] = weighted * 2 + ((ranked & 2) >> 1)
+    const shape = plain.test(value) ? value.length * 2 : asciiShape(model, value)
+    if (shape === -1) continue
+    shapes[r] = shape
     if (sharedLength === -1) {
       sharedLength = 0
-      for (let k = 0; k < length && sharedLength < maxSharedPrefix; k++) {
-        if (weighs[value.charCodeAt(k)] === 1) shared[sharedLength++] = primary[value.charCodeAt(k)]
+      for (let k = 0; k < value.length && sharedLength < maxSharedPrefix; k++) {
+        const unitClass = primary[value.charCodeAt(k)]
+        if (unitClass !== 0) shared[sharedLength++] = unitClass
       }
     } else if (sharedLength > 0) {
       let matched = 0
-      for (let k = 0; k < length && matched < sharedLength; k++) {
+      for (let k = 0; k < value.length && matched < sharedLength; k++) {
         const unitClass = primary[value.charCodeAt(k)]
         if (unitClass === 0) continue
         if (unitClass !== shared[matched]) break
@@ -200,9 +192,6 @@ function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): Te
     }
   }
   if (sharedLength === -1) return null
-  const digit = new Uint8Array(model.base)
-  let base = 1
-  for (let unitClass = 1; unitClass < model.base; unitClass++) if (occurs[unitClass] === 1) digit[unitClass] = base++
   let keyUnits = 0
   while (base ** (keyUnits + 1) <= Number.MAX_SAFE_INTEGER) keyUnits++
   const keyEnd = sharedLength + keyUnits
@@ -220,7 +209,7 @@ function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): Te
     for (let i = 0; i < text.length && weighted < keyEnd; i++) {
       const unitClass = primary[text.charCodeAt(i)]
       if (unitClass === 0) continue
-      if (weighted >= sharedLength) key = key * base + digit[unitClass]
+      if (weighted >= sharedLength) key = key * base + unitClass
       weighted++
     }
     for (; weighted < keyEnd; weighted++) key *= base
@@ -228,4 +217,17 @@ function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): Te
     complete[r] = shape >> 1 <= keyEnd && (shape & 1) === 0 ? 1 : 0
   }
   return { keys, complete }
+}
+
+/** Twice the count of weighted units, plus 1 where a unit of a higher rank occurs; -1 for a text that is not ASCII. */
+function asciiShape(model: AsciiCollation, text: string): number {
+  let weighted = 0
+  let ranked = 0
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i)
+    if (unit >= asciiEnd) return -1
+    if (model.primary[unit] !== 0) weighted++
+    ranked |= model.tertiary[unit]
+  }
+  return weighted * 2 + (ranked !== 0 ? 1 : 0)
 }
