@@ -357,9 +357,7 @@ function cpuTicks(pid: number): number {
 }
 
 // Waits until the program and its web process have gone quiet (no CPU time between two looks):
-// WebKit aborts the program when a process it is still launching or setting up dies. (For the same
-// reason the end after repeated deaths is not checked here: killing each new process soon enough
-// to reach it races with its launch.)
+// WebKit aborts the program when a process it is still launching or setting up dies.
 async function settled(host: number, web: number): Promise<void> {
   let last = ''
   await waitFor('the processes to go quiet', async () => {
@@ -390,6 +388,30 @@ async function killedWebProcess(): Promise<void> {
     const next = await waitFor('a new web process', () => (webProcessOf(host) !== web ? webProcessOf(host) : undefined))
     await waitFor('the page to show again', () => (shows() ? true : undefined))
     check('a killed web process is replaced and the page shows again', next !== undefined)
+
+    // A page whose process keeps dying is not reloaded for ever: the program ends, saying why. Each
+    // new process is killed only once it has done about the work of loading the page.
+    const loadTicks = cpuTicks(web)
+    const running = () => program.exitCode === null && program.signalCode === null
+    const ended = new Promise<number | null>((resolve) => program.once('exit', (code) => resolve(code)))
+    for (let current = next, kill = 0; kill < 10 && running(); kill++) {
+      await waitFor('the page to load again', () => (!running() || cpuTicks(current) * 2 >= loadTicks ? true : undefined))
+      if (!running()) break
+      await settled(host, current)
+      process.kill(current, 'SIGKILL')
+      const replaced = await waitFor('a new web process or the end', () =>
+        !running() ? -1 : webProcessOf(host) !== current ? webProcessOf(host) : undefined,
+      )
+      if (replaced === -1) break
+      current = replaced
+    }
+    await waitFor('the program to end', () => (running() ? undefined : true))
+    const code = await ended
+    check(
+      'a web process that keeps dying ends the program with a message and a failure status',
+      typeof code === 'number' && code !== 0 && stderr.includes('web process'),
+      { code, signal: program.signalCode, stderr },
+    )
   } catch (e) {
     throw new Error(`${String(e)}; the program's errors: ${stderr.slice(-400)}`)
   } finally {
