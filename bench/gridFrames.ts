@@ -16,7 +16,7 @@ import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'
-import { type GridPage, gridPage, headerFinder, menuItemFinder } from '../test/gridPage.js'
+import { type GridPage, gridPage, headerFinder, menuItemFinder, quietLook } from '../test/gridPage.js'
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
 // Parts to run (scroll, lists, sort), for working on one of them; all when none is named.
@@ -162,16 +162,7 @@ const idleFrames = `
   })
   return stamps.slice(1).map((t, i) => t - stamps[i])`
 
-// Frames are quiet when twenty in a row come within 25 ms of each other: the page has no more
-// work queued from a previous step.
-const quiet = `() => {
-  const now = performance.now()
-  const state = window.__quiet || (window.__quiet = { last: now, calm: 0 })
-  state.calm = now - state.last < 25 ? state.calm + 1 : 0
-  state.last = now
-  if (state.calm >= 20) { window.__quiet = undefined; return { done: true, value: 0 } }
-  return { done: false, value: state.calm }
-}`
+const quiet = quietLook
 
 async function startGrid(path: string): Promise<{ session: DesktopSession; page: GridPage }> {
   const session = await startDesktop(binary, [path])

@@ -114,7 +114,22 @@ export interface GridPage {
   key(name: string): Promise<void>
   /** Gives the program's window the keyboard focus; with no window manager nothing else does. */
   focusWindow(): Promise<void>
+  /** Gives the program's window a new size, as the X server reports it back. */
+  resizeWindow(width: number, height: number): Promise<void>
 }
+
+/**
+ * A look for `until` that holds once twenty frames in a row came within 25 ms of each other: the
+ * page has no work left queued, such as rows still loading.
+ */
+export const quietLook = `() => {
+  const now = performance.now()
+  const state = window.__quiet || (window.__quiet = { last: now, calm: 0 })
+  state.calm = now - state.last < 25 ? state.calm + 1 : 0
+  state.last = now
+  if (state.calm >= 20) { window.__quiet = undefined; return { done: true, value: 20 } }
+  return { done: false, value: state.calm }
+}`
 
 const execFileAsync = promisify(execFile)
 
@@ -171,6 +186,9 @@ export async function gridPage(session: DesktopSession): Promise<GridPage> {
     },
     focusWindow: async () => {
       await xdotool('windowfocus', '--sync', await windowId())
+    },
+    resizeWindow: async (width, height) => {
+      await xdotool('windowsize', '--sync', await windowId(), String(width), String(height))
     },
   }
 }

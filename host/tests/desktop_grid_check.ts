@@ -1,13 +1,16 @@
 // The grid in the real program under Xvfb, against DuckDB on the same file: scaled scrolling to the
-// middle and to the end, the keys that move the active cell, a header click's sort, a value filter
-// and a grouping chosen in the column menu, and the bounded number of rendered rows.
+// middle and to the end, a window resize that keeps the first row, the keys that move the active
+// cell, a header click's sort, a value filter and a grouping chosen in the column menu, and the
+// bounded number of rendered rows.
 // Clicks and keys are real X input (xdotool); every step waits in the page for what it looks at.
 // Run: npx vite-node host/tests/desktop_grid_check.ts <path of the automation build> [section...]
 import { existsSync } from 'node:fs'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { duckdb, sqlString } from '../../test/duckdb.js'
 import { fixturePath } from '../../test/files.js'
-import { type GridPage, type Outcome, type ShownRow, gridPage, headerFinder, menuItemFinder, valueFinder } from '../../test/gridPage.js'
+import {
+  type GridPage, type Outcome, type ShownRow, gridPage, headerFinder, menuItemFinder, quietLook, valueFinder,
+} from '../../test/gridPage.js'
 
 const overallTimeoutMs = 300_000
 // One wait for a condition; a loaded machine may take a few seconds to read a whole column.
@@ -177,6 +180,54 @@ async function scrolling(columns: string[]): Promise<void> {
     return { done: !!row && row.getAttribute('aria-rowindex') === '1' && isLoaded(row), value: s.scrollTop }
   }`)
   check('scrolled back to the top, row 1 shows again', top.done, top.value)
+}
+
+/**
+ * Waits until the rows are drawn for the scroll element as it is now (the first full row starts at
+ * the header's bottom and is the one the scaled offset stands for) and gives that row.
+ */
+async function settledFirstRow(height: number): Promise<Outcome<{ row: number; clientHeight: number; scrollTop: number }>> {
+  return until(`(height) => {
+    const s = scroller()
+    const row = firstFullRow(grid(), s)
+    const rowArea = Math.max(1, s.clientHeight - headerHeight)
+    const largest = Math.max(1, ${maxSpacerHeight} - rowArea)
+    const lastFirst = Math.max(0, Number(grid().getAttribute('aria-rowcount')) - Math.floor(rowArea / ${rowHeight}))
+    const expected = Math.floor(Math.min(1, s.scrollTop / largest) * lastFirst + 0.5) + 1
+    const index = row ? Number(row.getAttribute('aria-rowindex')) : 0
+    const aligned = !!row && Math.abs(row.getBoundingClientRect().top - area(s).top) <= 1
+    const value = { row: index, clientHeight: s.clientHeight, scrollTop: s.scrollTop }
+    return { done: innerHeight === height && aligned && index === expected && isLoaded(row), value }
+  }`, height)
+}
+
+// A new height of the scroll element, scaled, keeps the first visible row. Rows still loading
+// could render with the new height before the element's size report, so the page is quiet first.
+async function resizing(): Promise<void> {
+  const start = await until<number>(`() => {
+    const s = scroller()
+    if (!window.__resizeSet) {
+      s.scrollTop = 600000
+      window.__resizeSet = true
+    }
+    const a = area(s)
+    const rows = rowsOf(grid()).filter((row) => { const r = row.getBoundingClientRect(); return r.bottom > a.top && r.top < a.bottom })
+    return { done: rows.length > 0 && rows.every(isLoaded), value: rows.length }
+  }`)
+  const calm = await page.until<number>(waitLimitMs, quietLook)
+  const height = await inPage<number>(`return innerHeight`)
+  const before = await settledFirstRow(height)
+  check('scrolled to offset 600000, the rows show', start.done && calm.done && before.done, { start, calm, before })
+  for (const newHeight of [600, height]) {
+    await page.resizeWindow(1200, newHeight)
+    const after = await settledFirstRow(newHeight)
+    check(
+      `a window ${newHeight} px high keeps row ${before.value.row} first`,
+      after.done && after.value.row === before.value.row,
+      { before: before.value, after },
+    )
+  }
+  await inPage(`scroller().scrollTop = 0`)
 }
 
 type Selection = { row: number; col: number; rowVisible: boolean; cellVisible: boolean; atBottom: boolean }
@@ -433,6 +484,7 @@ async function main(): Promise<void> {
 
     const sections: [string, () => Promise<void>][] = [
       ['scrolling', () => scrolling(columns)],
+      ['resizing', resizing],
       ['keys', () => keys(columns.length)],
       ['sorting', () => sorting(columns)],
       ['filter', () => filterOut(columns, 'category', 'charlie', `category <> 'charlie'`)],
