@@ -158,6 +158,9 @@ function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<numbe
     }
     return output
   }
+  // A page's values in a plain list are that page's own (texts, dictionary entries, converted
+  // values): without levels they are the entries themselves, taken as the output uncopied.
+  if (definitionLevels === undefined && Array.isArray(values)) return values
   const list: ColumnValue[] = new Array(count)
   if (definitionLevels === undefined) {
     for (let i = 0; i < count; i++) list[i] = values[i]
