@@ -7,10 +7,13 @@ import { readFooterMetadata } from './footer.js'
 import { readParquetRows } from './read.js'
 import type { FileMetaData } from './types.js'
 
-/** Reads every row; the outcome is "rows" or the Error's message, anything else fails the test. */
-async function outcome(bytes: Uint8Array, metadata?: FileMetaData): Promise<string> {
+/**
+ * Reads every row, or the rows `window` holds (which decode pages only in part); the outcome is
+ * "rows" or the Error's message, anything else fails the test.
+ */
+async function outcome(bytes: Uint8Array, metadata?: FileMetaData, window: [number, number] = [0, Infinity]): Promise<string> {
   try {
-    await readParquetRows({ file: countingSource(bytes), metadata, onComplete: () => {} })
+    await readParquetRows({ file: countingSource(bytes), metadata, rowStart: window[0], rowEnd: window[1], onComplete: () => {} })
     return 'rows'
   } catch (error) {
     expect(error).toBeInstanceOf(Error)
@@ -77,6 +80,8 @@ describe('mutated files', () => {
       const copy = mutate(bytes, dataEnd, next)
       // Half the copies are read with the intact metadata, so the damage lands in the pages.
       seen.add(await outcome(copy, i % 2 === 0 ? metadata : undefined))
+      // And a window starting inside the first pages, read with the intact metadata.
+      if (i % 4 === 0) seen.add(await outcome(copy, metadata, [1, 3]))
     }
     // Truncated copies: the footer is gone or moved.
     for (let cut = 1; cut < bytes.length; cut += Math.max(1, Math.floor(bytes.length / 50))) {
