@@ -1,4 +1,4 @@
-import { inflateSnappy, snappyPrefix, snappyThrough } from './snappy.js'
+import { inflateSnappy, inflateSnappyInto, snappyPrefix, snappyThrough } from './snappy.js'
 
 /** Decompressors by codec name, consulted before the built-in Snappy decoder. */
 export type Compressors = Partial<Record<string, (input: Uint8Array, outputLength: number) => Uint8Array>>
@@ -28,10 +28,11 @@ export function inflatePagePrefix(
 
 /**
  * The uncompressed bytes of one page (or DATA_PAGE_V2 values section): the stored view itself for
- * UNCOMPRESSED, a new buffer for SNAPPY; always exactly `expectedSize` bytes.
+ * UNCOMPRESSED, a new buffer for SNAPPY (or the start of `into`, where it is long enough); always
+ * exactly `expectedSize` bytes.
  */
 export function inflatePage(
-  compressed: Uint8Array, expectedSize: number, codec: string | undefined, compressors?: Compressors,
+  compressed: Uint8Array, expectedSize: number, codec: string | undefined, compressors?: Compressors, into?: Uint8Array,
 ): Uint8Array {
   let result: Uint8Array
   const custom = codec !== undefined && compressors && Object.hasOwn(compressors, codec) ? compressors[codec] : undefined
@@ -43,7 +44,9 @@ export function inflatePage(
     if (!Number.isInteger(expectedSize) || expectedSize < 0) {
       throw new Error(`parquet decompressed page length 0 does not match header ${expectedSize}`)
     }
-    result = inflateSnappy(compressed, expectedSize)
+    result = into !== undefined && into.length >= expectedSize
+      ? inflateSnappyInto(compressed, into.subarray(0, expectedSize))
+      : inflateSnappy(compressed, expectedSize)
   } else {
     throw new Error(`parquet unsupported compression codec: ${codec}`)
   }

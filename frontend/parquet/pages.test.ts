@@ -264,6 +264,36 @@ describe('readChunkPages over a window of a page', () => {
   })
 })
 
+describe('readChunkPages over Snappy pages read one after another', () => {
+  const snappyV1 = (body: Uint8Array, numValues: number, encoding: number = encodings.PLAIN) => concat(thriftStruct({
+    1: pageTypes.DATA_PAGE, 2: body.length, 3: snappyjs.compress(body).length, 5: { 1: numValues, 2: encoding, 3: encodings.RLE, 4: encodings.RLE },
+  }), snappyjs.compress(body))
+  const n = 300
+  const encoder = new TextEncoder()
+  const defs = range(0, n).map((i) => (i % 7 === 3 ? 0 : 1))
+  const present = defs.filter((d) => d === 1).length
+  const optionalOf = (leaf: SchemaElement) => context({ ...leaf, repetition_type: 'OPTIONAL' }, [], 'SNAPPY')
+  const chunks: [string, Uint8Array, ColumnReadContext][] = [
+    ['REQUIRED INT32', snappyV1(plainInt32(range(1000, n)), n), { ...required, codec: 'SNAPPY' }],
+    ['OPTIONAL INT32', snappyV1(concat(lengthPrefixed(hybridRuns(defs, 1)), plainInt32(range(5000, present))), n),
+      optionalOf({ name: 'a', type: 'INT32' })],
+    ['OPTIONAL texts', snappyV1(concat(lengthPrefixed(hybridRuns(defs, 1)),
+      ...range(0, present).map((i) => lengthPrefixed(encoder.encode(`t${i}`)))), n), optionalOf({ name: 's', type: 'BYTE_ARRAY', converted_type: 'UTF8' })],
+    ['REQUIRED bytes', snappyV1(concat(...range(0, n).map((i) => lengthPrefixed(new Uint8Array([i & 255, 7])))), n),
+      context({ name: 'b', type: 'BYTE_ARRAY', repetition_type: 'REQUIRED' }, [], 'SNAPPY')],
+  ]
+
+  it('keeps every chunk\'s values as they were read, whatever is read after it', () => {
+    const snapshot = (lists: ValueList[]) => JSON.stringify(flat(lists), (_key, v) => (v instanceof Uint8Array ? Array.from(v) : v))
+    const firstReads = chunks.map(([, chunk, ctx]) => read(chunk, ctx, 0, n).data)
+    const seen = firstReads.map(snapshot)
+    for (const [, chunk, ctx] of [...chunks].reverse()) read(chunk, ctx, 0, n)
+    expect(firstReads.map(snapshot)).toEqual(seen)
+    expect(flat(firstReads[0])).toEqual(range(1000, n))
+    expect(flat(firstReads[1]).filter((value) => value !== null)).toEqual(range(5000, present))
+  })
+})
+
 describe('decodeDataPageV1', () => {
   it('empties the definition levels when no entry is below the maximum', () => {
     const body = concat(lengthPrefixed(hybridRuns([1, 1, 1], 1)), plainInt32([1, 2, 3]))

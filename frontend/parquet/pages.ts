@@ -203,8 +203,34 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
 }
 
 /** A page's (or values section's) bytes after decompression; an absent size matches no length. */
-function inflate(stored: Uint8Array, size: number | undefined, context: ColumnReadContext): Uint8Array {
-  return inflatePage(stored, size ?? NaN, context.codec, context.compressors)
+function inflate(stored: Uint8Array, size: number | undefined, context: ColumnReadContext, into?: Uint8Array): Uint8Array {
+  return inflatePage(stored, size ?? NaN, context.codec, context.compressors, into)
+}
+
+// One buffer that DATA_PAGEs are decompressed into in turn, where no entry keeps a view of the
+// page's bytes: fresh memory costs more than the decode. Pages beyond this size get their own.
+const maxLentPageBytes = 1 << 24
+let lentBuffer = new Uint8Array(0)
+
+function lentPageBuffer(size: number | undefined): Uint8Array | undefined {
+  if (size === undefined || !Number.isInteger(size) || size < 0 || size > maxLentPageBytes) return undefined
+  if (lentBuffer.length < size) lentBuffer = new Uint8Array(size)
+  return lentBuffer
+}
+
+/**
+ * Whether a DATA_PAGE's entries are made anew from its bytes, so that nothing views them once the
+ * page is assembled: texts, dictionary indices and booleans, INT96 values, and numbers that
+ * levels place into plain lists. Numbers of a column without levels stay views of the bytes.
+ */
+function leavesPageBytesFree(context: ColumnReadContext, encoding: Encoding | undefined): boolean {
+  if (encoding === 'RLE' || encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') return true
+  if (encoding !== 'PLAIN') return false
+  const { type, schemaPath } = context
+  if (type === 'BYTE_ARRAY') return convertsToBuiltInText(context)
+  if (type === 'BOOLEAN' || type === 'INT96') return true
+  const numeric = type === 'INT32' || type === 'INT64' || type === 'FLOAT' || type === 'DOUBLE'
+  return numeric && (maxDefLevel(schemaPath) > 0 || maxRepLevel(schemaPath) > 0)
 }
 
 function requireEntries(count: number | undefined): number {
@@ -250,7 +276,11 @@ export function readOnePage(
         page = flatWindowV1(stored, header, dataHeader, context, window.first, window.end)
         if (page) passed = window.first
       }
-      page ??= decodeDataPageV1(inflate(stored, header.uncompressed_page_size, context), dataHeader, context)
+      if (page === undefined) {
+        const size = header.uncompressed_page_size
+        const lent = leavesPageBytesFree(context, encoding) ? lentPageBuffer(size) : undefined
+        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context)
+      }
     } else {
       const dataHeader = header.data_page_header_v2
       if (!dataHeader) throw new Error('parquet data page header v2 is undefined')

@@ -26,6 +26,13 @@ export function inflateSnappy(input: Uint8Array, size: number): Uint8Array {
   return output
 }
 
+/** `output` (whose length is the expected size) filled from `input`, checked as `inflateSnappy` checks. */
+export function inflateSnappyInto(input: Uint8Array, output: Uint8Array): Uint8Array {
+  refuseUnreachableSize(input, output.length)
+  inflateSnappyBlock(input, output)
+  return output
+}
+
 function refuseUnreachableSize(input: Uint8Array, size: number): void {
   if (size > Math.floor(input.length * maxExpansion)) {
     // Decoding into nothing meets the same element checks in the same order, and fails with
