@@ -498,13 +498,20 @@ export function readDefLevelsV1(
   if (maxDef === 0) return { definitionLevels: noLevels, numNulls: 0 }
   // Decoded into a buffer lent to every page in turn: most pages have no null, and then their
   // levels are only counted, and only a page with nulls keeps a copy.
-  if (levelScratch.length < count) levelScratch = new Uint32Array(count)
-  const levels = levelScratch.subarray(0, count)
+  let levels: Uint32Array
+  if (count > maxLentLevels) levels = new Uint32Array(count)
+  else {
+    if (levelScratch.length < count) levelScratch = new Uint32Array(count)
+    levels = levelScratch.subarray(0, count)
+  }
   decodeHybridRuns(cursor, bitsNeeded(maxDef), levels)
   const numNulls = count - valuesAt(levels, maxDef)
   return { definitionLevels: numNulls === 0 ? noLevels : levels.slice(), numNulls }
 }
 
+// A page with more levels than this (16 MiB of them) decodes them into a buffer of its own, so a
+// huge page leaves no huge buffer behind.
+const maxLentLevels = 1 << 22
 let levelScratch = new Uint32Array(0)
 
 /** The entries that hold a value: those at the maximum definition level. */
