@@ -1,7 +1,7 @@
 // The grid in the real program under Xvfb, against DuckDB on the same file: scaled scrolling to the
 // middle and to the end, a window resize that keeps the first row, the keys that move the active
-// cell, a header click's sort, a value filter and a grouping chosen in the column menu, and the
-// bounded number of rendered rows.
+// cell, a header click's sort, a value filter and a grouping chosen in the column menu, a column
+// resized and one dragged to a new place, and the bounded number of rendered rows.
 // Clicks and keys are real X input (xdotool); every step waits in the page for what it looks at.
 // Run: npx vite-node host/tests/desktop_grid_check.ts <path of the automation build> [section...]
 import { existsSync } from 'node:fs'
@@ -463,6 +463,89 @@ async function grouping(columns: string[]): Promise<void> {
   check('"Remove grouping" brings back the plain rows', plain.done, plain.value)
 }
 
+const headerWidth = (column: string) => `() => {
+  const header = (${headerFinder(column)})()
+  return header ? header.getBoundingClientRect().width : -1
+}`
+
+/** The page point at `fraction` of the width of `column`'s header, halfway down; its handle for 'handle'. */
+async function headerPoint(column: string, fraction: number | 'handle'): Promise<{ x: number; y: number }> {
+  return inPage<{ x: number; y: number }>(`
+    const header = (${headerFinder(column)})()
+    const r = (args[0] === 'handle' ? header.querySelector('[data-resize]') : header).getBoundingClientRect()
+    const f = args[0] === 'handle' ? 0.5 : args[0]
+    return { x: Math.round(r.left + r.width * f), y: Math.round(r.top + r.height / 2) }`, fraction)
+}
+
+// Resizing follows the pointer from where the press began, and a drag of a header moves its column
+// to the insert position shown; the cells of every row follow the header. Run last: it changes the layout.
+async function columnLayout(columns: string[]): Promise<void> {
+  const handle = await headerPoint('label', 'handle')
+  await page.xdotool('mousemove', String(handle.x), String(handle.y), 'mousedown', '1')
+  const sizes: [number, number][] = [[-130, 50], [-100, 50]]
+  for (const [dx, width] of sizes) {
+    await page.xdotool('mousemove', String(handle.x + dx), String(handle.y))
+    const got = await until<number[]>(`(width) => {
+      const header = (${headerWidth('label')})()
+      const cell = rowByIndex(grid(), 1).querySelector('[role=gridcell][aria-colindex="2"]').getBoundingClientRect().width
+      return { done: header === width && cell === width, value: [header, cell] }
+    }`, width)
+    check(`a resize of label by ${dx} px from its start gives ${width} px, header and cells`, got.done, got.value)
+  }
+  await page.xdotool('mouseup', '1')
+  // Once the page has seen the pointer at its new place, the width must not have followed it.
+  await inPage(`window.__pointerX = -1; document.addEventListener('mousemove', (e) => { window.__pointerX = e.clientX }, { once: false })`)
+  await page.xdotool('mousemove', String(handle.x + 100), String(handle.y))
+  const moved = await until<number>(`(x) => {
+    const width = (${headerWidth('label')})()
+    return { done: window.__pointerX === x, value: width }
+  }`, handle.x + 100)
+  check('after the release, moving the pointer resizes nothing', moved.done && moved.value === 50, moved)
+
+  const from = await headerPoint('id', 0.3)
+  await page.xdotool('mousemove', String(from.x), String(from.y), 'mousedown', '1')
+  // The drag starts once the pointer has moved past the toolkit's threshold with the button down.
+  for (const dx of [10, 20]) await page.xdotool('mousemove', String(from.x + dx), String(from.y))
+  const started = await until<string>(`() => {
+    const opacity = getComputedStyle((${headerFinder('id')})()).opacity
+    return { done: opacity === '0.4', value: opacity }
+  }`)
+  check('pressing on the id header and moving starts a drag (the header fades)', started.done, started.value)
+  // Each motion of the pointer during the drag is one drag-over; move in steps, then keep moving
+  // by a pixel until the page shows the insert position.
+  const to = await headerPoint('code', 0.75)
+  const steps = 8
+  for (let k = 1; k <= steps; k++) {
+    await page.xdotool('mousemove', String(Math.round(from.x + 20 + ((to.x - from.x - 20) * k) / steps)), String(to.y))
+  }
+  const barShown = `() => {
+    const header = (${headerFinder('code')})()
+    const right = header.getBoundingClientRect().right
+    return [...header.children].some((c) => {
+      const r = c.getBoundingClientRect()
+      return r.width === 3 && Math.abs(r.right - right) <= 1
+    })
+  }`
+  const indicated = { done: false }
+  for (let nudge = 0; nudge < 40 && !indicated.done; nudge++) {
+    await page.xdotool('mousemove', String(to.x + (nudge % 2)), String(to.y))
+    indicated.done = await inPage<boolean>(`await nextFrame(); await nextFrame(); return (${barShown})()`)
+  }
+  check('over the right half of code, the drop bar shows at its right edge', indicated.done)
+  await page.xdotool('mouseup', '1')
+  const order = [...columns.filter((c) => c !== 'id')]
+  order.splice(order.indexOf('code') + 1, 0, 'id')
+  const reordered = await until<{ headers: string[]; cells: string[] }>(`(order) => {
+    const headers = [...document.querySelectorAll('[role=columnheader]')].map((h) => h.title)
+    const row = rowByIndex(grid(), 1)
+    const cells = row ? describeRow(row).cells : []
+    return { done: JSON.stringify(headers) === JSON.stringify(order), value: { headers, cells } }
+  }`, order)
+  const [expected] = await reference(order, '', 'id', 1)
+  check('dropped there, id becomes the column after code', reordered.done, reordered.value.headers)
+  check('the cells of row 1 follow the new order', same(reordered.value.cells, expected), { shown: reordered.value.cells, expected })
+}
+
 async function main(): Promise<void> {
   session = await startDesktop(binary, [file])
   try {
@@ -490,6 +573,7 @@ async function main(): Promise<void> {
       ['filter', () => filterOut(columns, 'category', 'charlie', `category <> 'charlie'`)],
       ['null filter', () => filterOut(columns, 'note', '(null)', 'note IS NOT NULL')],
       ['grouping', () => grouping(columns)],
+      ['columns', () => columnLayout(columns)],
     ]
     for (const [name, section] of sections) {
       if (chosen.length > 0 && !chosen.includes(name)) continue
