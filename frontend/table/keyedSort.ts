@@ -4,7 +4,7 @@ import type { ColumnTable, SortKey } from './pipeline.js'
 import { KeyedSlices, type KeyedOrder, littleEndian } from './radixSort.js'
 import { doubleKeySource, numericKeys } from './sortKeys.js'
 import type { Comparator, SliceSorter } from './sortInSlices.js'
-import { asciiCollation, compareAscii, textKeys } from './textSortKeys.js'
+import { asciiCollation, compareAscii, prepareTextKeys, textKeys } from './textSortKeys.js'
 
 interface FirstKey {
   key: SortKey
@@ -30,6 +30,21 @@ export const textKeysMinRows = 10_000
 function isAscending(rows: readonly number[]): boolean {
   for (let k = 1; k < rows.length; k++) if (rows[k] <= rows[k - 1]) return false
   return true
+}
+
+/**
+ * Makes the first sort column's text keys ahead of a sliced sort, with yields, so that the page
+ * is not held for the whole column (about a second for 5,000,000 texts) before the first slice.
+ */
+export async function prepareSortKeys(
+  sorts: readonly SortKey[],
+  columns: ColumnTable,
+  view: readonly number[],
+  isStale: () => boolean,
+): Promise<void> {
+  const first = firstKey(sorts, columns)
+  if (first === null || view.length < textKeysMinRows || numericKeys(first.values) !== null) return
+  await prepareTextKeys(first.values, isStale)
 }
 
 /**

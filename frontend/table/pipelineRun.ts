@@ -6,7 +6,7 @@ import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
 import type { ColumnTable, GroupEntry, SortKey, TablePipeline } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
-import { keyedSorter } from './keyedSort.js'
+import { keyedSorter, prepareSortKeys } from './keyedSort.js'
 import { comparatorSorter, type SliceSorter, sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
 
 /** Views of more rows than this are sorted in slices with yields; smaller ones in one go. */
@@ -79,8 +79,13 @@ export async function runPipeline(request: PipelineRunRequest): Promise<Pipeline
   await yieldToEventLoop()
   if (isStale()) return undefined
   if (pipeline.sorts.length > 0) {
-    const sorter = viewSorter(pipeline.sorts, columnCache, view)
-    view = view.length > slicedSortThreshold ? await sortInSlicesBy(view, sorter, isStale) : sortAtOnce(view, sorter)
+    if (view.length > slicedSortThreshold) {
+      await prepareSortKeys(pipeline.sorts, columnCache, view, isStale)
+      if (isStale()) return undefined
+      view = await sortInSlicesBy(view, viewSorter(pipeline.sorts, columnCache, view), isStale)
+    } else {
+      view = sortAtOnce(view, viewSorter(pipeline.sorts, columnCache, view))
+    }
   }
   if (isStale()) return undefined
   const groups = pipeline.groups.length > 0 ? groupRowIndices(view, pipeline.groups, columnCache) : []

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { random } from '../../test/random.js'
 import { collator } from './compare.js'
-import { asciiCollation, compareAscii, isAscii, textKeys } from './textSortKeys.js'
+import { asciiCollation, compareAscii, isAscii, prepareTextKeys, textKeyStepRows, textKeys } from './textSortKeys.js'
 
 const sign = (n: number) => Math.sign(n) + 0
 
@@ -87,5 +87,29 @@ describe('textKeys', () => {
 
   it('gives none for a column without ASCII texts', () => {
     expect(textKeys(['é', 1, null])).toBeNull()
+  })
+})
+
+describe('prepareTextKeys', () => {
+  const column = () => texts(11, textKeyStepRows * 2 + 7, 'abcXYZ -', 12)
+
+  it('makes in steps the keys that textKeys makes at once, and keeps them', async () => {
+    const values = column()
+    const expected = textKeys(column())
+    await prepareTextKeys(values, () => false)
+    const kept = textKeys(values)
+    expect(kept).toEqual(expected)
+    await prepareTextKeys(values, () => false)
+    expect(textKeys(values)).toBe(kept)
+  })
+
+  it('stops at the first step once its run is stale and keeps nothing half made', async () => {
+    const values = column()
+    let tests = 0
+    await prepareTextKeys(values, () => ++tests > 0)
+    expect(tests).toBe(1)
+    const made = textKeys(values)
+    expect(made?.keys.length).toBe(values.length)
+    expect(made).toEqual(textKeys(column()))
   })
 })

@@ -1,5 +1,6 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
 import { codeUnitOrderHolds, collator } from './compare.js'
+import { yieldToEventLoop } from './schedule.js'
 
 /**
  * The collator's order over ASCII texts, read from the collator itself: each code unit below 128 is
@@ -140,12 +141,45 @@ const maxSharedPrefix = 64
 
 /** The text keys of a value list, or null when none of its values is an ASCII text or the collation has no model. */
 export function textKeys(values: ArrayLike<ColumnValue>): TextKeys | null {
-  const known = keysOfList.get(values)
-  if (known !== undefined && (known === null || known.keys.length === values.length)) return known
+  const known = knownTextKeys(values)
+  if (known !== undefined) return known
   const model = asciiCollation()
-  const made = model === null ? null : makeTextKeys(model, values)
+  let made: TextKeys | null = null
+  if (model !== null) {
+    const steps = textKeySteps(model, values)
+    let step = steps.next()
+    while (!step.done) step = steps.next()
+    made = step.value
+  }
   keysOfList.set(values, made)
   return made
+}
+
+function knownTextKeys(values: ArrayLike<ColumnValue>): TextKeys | null | undefined {
+  const known = keysOfList.get(values)
+  return known !== undefined && (known === null || known.keys.length === values.length) ? known : undefined
+}
+
+/** Rows keyed between two yields to the page while keys are made ahead of a sort. */
+export const textKeyStepRows = 50_000
+
+/**
+ * Makes the text keys of a column ahead of its sort, yielding to the page between steps so that
+ * input runs and a superseded run stops within one step; only finished keys are kept.
+ */
+export async function prepareTextKeys(values: ArrayLike<ColumnValue>, isStale: () => boolean): Promise<void> {
+  if (knownTextKeys(values) !== undefined) return
+  const model = asciiCollation()
+  if (model === null) return
+  const steps = textKeySteps(model, values)
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) {
+      keysOfList.set(values, step.value)
+      return
+    }
+    await yieldToEventLoop()
+    if (isStale()) return
+  }
 }
 
 /** A pattern of the texts made only of weighted units of rank 0, whose shape needs no loop. */
@@ -157,7 +191,8 @@ function plainTextPattern(model: AsciiCollation): RegExp {
   return new RegExp(`^[${units}]*$`)
 }
 
-function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): TextKeys | null {
+/** Makes the keys in passes over the rows, pausing (a bare `yield`) after every `textKeyStepRows` rows. */
+function* textKeySteps(model: AsciiCollation, values: ArrayLike<ColumnValue>): Generator<void, TextKeys | null> {
   const { primary, base } = model
   const n = values.length
   const keys = new Float64Array(n)
@@ -169,6 +204,7 @@ function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): Te
   const shared = new Uint8Array(maxSharedPrefix)
   let sharedLength = -1
   for (let r = 0; r < n; r++) {
+    if (r % textKeyStepRows === textKeyStepRows - 1) yield
     const value = values[r]
     if (typeof value !== 'string') continue
     const shape = plain.test(value) ? value.length * 2 : asciiShape(model, value)
@@ -196,6 +232,7 @@ function makeTextKeys(model: AsciiCollation, values: ArrayLike<ColumnValue>): Te
   while (base ** (keyUnits + 1) <= Number.MAX_SAFE_INTEGER) keyUnits++
   const keyEnd = sharedLength + keyUnits
   for (let r = 0; r < n; r++) {
+    if (r % textKeyStepRows === textKeyStepRows - 1) yield
     const shape = shapes[r]
     const value = values[r]
     if (shape === -1) {
