@@ -19,8 +19,8 @@ import { fixturePath } from '../test/files.js'
 import { type GridPage, gridPage, headerFinder, menuItemFinder, quietLook } from '../test/gridPage.js'
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-// Parts to run (scroll, lists, sort), for working on one of them; all when none is named.
-const parts = process.argv.slice(3)
+// Sections to run (scroll, lists, sort), for working on one of them; all when none is named.
+const sections = process.argv.slice(3)
 const gridFile = fixturePath('bench-grid-1m.parquet')
 const bigFile = fixturePath('bench-5m.parquet')
 const scrollMillis = 4_000
@@ -415,7 +415,7 @@ async function run(path: string, body: (page: GridPage) => Promise<void>): Promi
 }
 
 console.log(`grid frames, ${binary}`)
-const wanted = (part: string) => parts.length === 0 || parts.includes(part)
+const wanted = (section: string) => sections.length === 0 || sections.includes(section)
 // bench-5m has no column of about a thousand values: code (997 values) of the 1,000,000-row file stands in.
 const gridName = 'bench-grid-1m, 1,000,000 rows'
 const bigName = 'bench-5m, 5,000,000 rows'
