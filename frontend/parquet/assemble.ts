@@ -145,7 +145,7 @@ function elementsAhead(reps: ArrayLike<number>, i: number, count: number, level:
  * Appends a flat OPTIONAL page's entries. An empty output is replaced by a list made at its final
  * size: index writes into it cost less than half of growing a list by pushes.
  */
-function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<number> | undefined, values: ValueList): ColumnValue[] {
+function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<number> | undefined, values: ValueList): ValueList {
   const valueCount = values.length
   const count = definitionLevels ? definitionLevels.length : valueCount
   if (output.length > 0) {
@@ -158,9 +158,13 @@ function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<numbe
     }
     return output
   }
-  // A page's values in a plain list are that page's own (texts, dictionary entries, converted
-  // values): without levels they are the entries themselves, taken as the output uncopied.
-  if (definitionLevels === undefined && Array.isArray(values)) return values
+  // Without levels the values are the entries themselves. A plain list of them is the page's own
+  // (texts, dictionary entries, converted values) and is taken uncopied; typed numbers stay typed, in
+  // a copy, since they may view a buffer that later pages reuse.
+  if (definitionLevels === undefined) {
+    if (Array.isArray(values)) return values
+    if (isTypedList(values)) return values.slice()
+  }
   const list: ColumnValue[] = new Array(count)
   if (definitionLevels === undefined) {
     for (let i = 0; i < count; i++) list[i] = values[i]
@@ -351,6 +355,13 @@ function zipRecords(names: string[], lists: ValueList[], i: number): ColumnValue
     records[j] = record
   }
   return records
+}
+
+type TypedList = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
+
+function isTypedList(values: ValueList): values is TypedList {
+  return values instanceof Int32Array || values instanceof Uint32Array || values instanceof Float32Array
+    || values instanceof Float64Array || values instanceof BigInt64Array || values instanceof BigUint64Array
 }
 
 // A page's values may stay the typed array they were decoded into; a byte view is a value, not a list.

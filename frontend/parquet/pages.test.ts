@@ -279,6 +279,9 @@ describe('readChunkPages over Snappy pages read one after another', () => {
       optionalOf({ name: 'a', type: 'INT32' })],
     ['OPTIONAL texts', snappyV1(concat(lengthPrefixed(hybridRuns(defs, 1)),
       ...range(0, present).map((i) => lengthPrefixed(encoder.encode(`t${i}`)))), n), optionalOf({ name: 's', type: 'BYTE_ARRAY', converted_type: 'UTF8' })],
+    // Six runs of 50 levels of 1 take 12 bytes, so the values start 8-byte aligned and are viewed in place.
+    ['OPTIONAL DOUBLE without nulls', snappyV1(concat(lengthPrefixed(concat(...range(0, 6).map(() => new Uint8Array([100, 1])))),
+      new Uint8Array(new Float64Array(range(0, n).map((i) => i / 4)).buffer)), n), optionalOf({ name: 'd', type: 'DOUBLE' })],
     ['REQUIRED bytes', snappyV1(concat(...range(0, n).map((i) => lengthPrefixed(new Uint8Array([i & 255, 7])))), n),
       context({ name: 'b', type: 'BYTE_ARRAY', repetition_type: 'REQUIRED' }, [], 'SNAPPY')],
   ]
