@@ -14,6 +14,7 @@ import { formatFileSize } from '../../frontend/shell/index.js'
 import { answerChooser, pressKeysOn, waitUntil } from '../../test/desktopInput.js'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
+import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
 const overallTimeoutMs = 150_000
 // Odd, so the whole-file read crosses slice boundaries at unaligned offsets.
@@ -51,47 +52,6 @@ async function writeFixtures(): Promise<void> {
 function cellTextOf(value: unknown): string {
   return value === null || value === undefined ? '∅' : String(value)
 }
-
-const failures: string[] = []
-function check(name: string, ok: boolean, detail: unknown = ''): void {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
-  if (!ok) failures.push(name)
-}
-
-// The page's own reader loop: open, seek, read until full or end of file, close in every case.
-const readWholeFile = `
-  const [path, slice] = args
-  const bridge = window.__TABRIN_BRIDGE__
-  const stat = await bridge.invoke('plugin:fs|stat', { path })
-  const out = new Uint8Array(stat.size)
-  for (let start = 0; start < stat.size; start += slice) {
-    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
-    try {
-      await bridge.invoke('plugin:fs|seek', { rid, offset: start, whence: 0 })
-      const wanted = Math.min(slice, stat.size - start)
-      let filled = 0
-      while (filled < wanted) {
-        const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len: wanted - filled }))
-        const count = Number(new DataView(reply.buffer).getBigUint64(reply.length - 8))
-        if (count === 0) break
-        out.set(reply.subarray(0, count), start + filled)
-        filled += count
-      }
-    } finally {
-      await bridge.invoke('plugin:resources|close', { rid })
-    }
-  }
-  let binary = ''
-  for (const b of out) binary += String.fromCharCode(b)
-  return { keys: Object.keys(stat), base64: btoa(binary) }`
-
-const refusalOf = `
-  try {
-    await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])
-    return 'no refusal'
-  } catch (e) {
-    return e.message
-  }`
 
 // Counts the distinct colours of an 8-bit RGB(A) PNG: a blank window has one.
 function distinctColours(png: Buffer): number {

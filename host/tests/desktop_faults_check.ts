@@ -8,6 +8,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
 const overallTimeoutMs = 170_000
 const waitLimitMs = 30_000
@@ -16,12 +17,6 @@ const sliceBytes = 700
 const binary = process.argv[2]
 if (!binary) throw new Error('usage: desktop_faults_check.ts <program> [part]')
 const only = process.argv[3]
-
-const failures: string[] = []
-function check(name: string, ok: boolean, detail: unknown = ''): void {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
-  if (!ok) failures.push(name)
-}
 
 const dir = mkdtempSync(join(tmpdir(), 'tabrin-faults-'))
 // "café.parquet" as a Latin-1 system names it: the byte E9 alone is not UTF-8.
@@ -40,43 +35,8 @@ function wrapper(name: string, env: string, args: Buffer[]): string {
 
 const bridgeInvoke = `return await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])`
 
-const refusalOf = `
-  try {
-    await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])
-    return 'no refusal'
-  } catch (e) {
-    return e.message
-  }`
-
-// The page's own reader loop: open, seek, read until full or end of file, close in every case.
-const readWholeFile = `
-  const [path, slice] = args
-  const bridge = window.__TABRIN_BRIDGE__
-  const stat = await bridge.invoke('plugin:fs|stat', { path })
-  const out = new Uint8Array(stat.size)
-  for (let start = 0; start < stat.size; start += slice) {
-    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
-    try {
-      await bridge.invoke('plugin:fs|seek', { rid, offset: start, whence: 0 })
-      const wanted = Math.min(slice, stat.size - start)
-      let filled = 0
-      while (filled < wanted) {
-        const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len: wanted - filled }))
-        const count = Number(new DataView(reply.buffer).getBigUint64(reply.length - 8))
-        if (count === 0) break
-        out.set(reply.subarray(0, count), start + filled)
-        filled += count
-      }
-    } finally {
-      await bridge.invoke('plugin:resources|close', { rid })
-    }
-  }
-  let binary = ''
-  for (const b of out) binary += String.fromCharCode(b)
-  return btoa(binary)`
-
 async function readsContent(session: DesktopSession, path: string): Promise<boolean> {
-  const base64 = await session.run<string>(readWholeFile, path, sliceBytes)
+  const { base64 } = await session.run<{ base64: string }>(readWholeFile, path, sliceBytes)
   return Buffer.from(base64, 'base64').equals(content)
 }
 

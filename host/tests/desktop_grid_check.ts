@@ -11,6 +11,7 @@ import { fixturePath } from '../../test/files.js'
 import {
   type GridPage, type Outcome, type ShownRow, gridPage, headerFinder, menuItemFinder, quietLook, valueFinder,
 } from '../../test/gridPage.js'
+import { check, failures } from '../../test/desktopChecks.js'
 
 const overallTimeoutMs = 300_000
 // One wait for a condition; a loaded machine may take a few seconds to read a whole column.
@@ -27,12 +28,6 @@ if (!binary) throw new Error('usage: desktop_grid_check.ts <program> [section...
 const chosen = process.argv.slice(3)
 const file = fixturePath('bench-grid-1m.parquet')
 if (!existsSync(file)) throw new Error(`missing ${file}: run \`make bench-fixtures\` first`)
-
-const failures: string[] = []
-function check(name: string, ok: boolean, detail: unknown = ''): void {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
-  if (!ok) failures.push(name)
-}
 
 type Row = ShownRow
 

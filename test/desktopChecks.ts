@@ -1,0 +1,48 @@
+// What the desktop tests share: the record of their checks, and page scripts that drive the bridge.
+
+export const failures: string[] = []
+
+/** Prints one check's outcome; a failed check fails the test at its end. */
+export function check(name: string, ok: boolean, detail: unknown = ''): void {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok ? '' : ` ${JSON.stringify(detail)}`}`)
+  if (!ok) failures.push(name)
+}
+
+/**
+ * The page's own reader loop over the bridge: open, seek, read until full or end of file, close in
+ * every case. Arguments: the path and the slice size; gives the stat's keys and the bytes in base64.
+ */
+export const readWholeFile = `
+  const [path, slice] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const stat = await bridge.invoke('plugin:fs|stat', { path })
+  const out = new Uint8Array(stat.size)
+  for (let start = 0; start < stat.size; start += slice) {
+    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+    try {
+      await bridge.invoke('plugin:fs|seek', { rid, offset: start, whence: 0 })
+      const wanted = Math.min(slice, stat.size - start)
+      let filled = 0
+      while (filled < wanted) {
+        const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len: wanted - filled }))
+        const count = Number(new DataView(reply.buffer).getBigUint64(reply.length - 8))
+        if (count === 0) break
+        out.set(reply.subarray(0, count), start + filled)
+        filled += count
+      }
+    } finally {
+      await bridge.invoke('plugin:resources|close', { rid })
+    }
+  }
+  let binary = ''
+  for (const b of out) binary += String.fromCharCode(b)
+  return { keys: Object.keys(stat), base64: btoa(binary) }`
+
+/** Calls a command (arguments: its name and its argument record) and gives its refusal text. */
+export const refusalOf = `
+  try {
+    await window.__TABRIN_BRIDGE__.invoke(args[0], args[1])
+    return 'no refusal'
+  } catch (e) {
+    return e.message
+  }`
