@@ -1,6 +1,5 @@
 import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useRef, useState } from 'react'
-import { type ColumnValue, plainText } from '../../parquet/columnValue.js'
-import type { FilterCondition, SortDirection } from '../index.js'
+import { type ColumnValue, type FilterCondition, plainText, type SortDirection } from '../index.js'
 import { menuPlacement } from './menuPlacement.js'
 import { menuStyles } from './menuStyles.js'
 import { useValueList, type ValueList } from './useValueList.js'

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react'
-import { type ColumnValue, plainText } from '../../parquet/columnValue.js'
-import type { FilterCondition } from '../index.js'
+import { type ColumnValue, type FilterCondition, plainText } from '../index.js'
 import { initialSelection } from './valueFilter.js'
 
 export interface ValueList {

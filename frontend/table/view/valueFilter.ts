@@ -1,5 +1,4 @@
-import { type ColumnValue, isMissing, plainText } from '../../parquet/columnValue.js'
-import type { FilterCondition } from '../index.js'
+import { type ColumnValue, type FilterCondition, isMissing, plainText } from '../index.js'
 
 /** The value list's label of a missing value. */
 export const nullLabel = '(null)'
