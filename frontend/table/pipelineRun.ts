@@ -1,5 +1,5 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
-import type { AsyncBuffer } from '../parquet/source.js'
+import type { AsyncBuffer } from '../parquet/index.js'
 import { rowComparator } from './compare.js'
 import { readWholeColumns } from './dataAccess.js'
 import { filterRowIndices } from './filter.js'

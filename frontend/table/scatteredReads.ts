@@ -1,4 +1,4 @@
-import type { AsyncBuffer } from '../parquet/source.js'
+import type { AsyncBuffer } from '../parquet/index.js'
 import { readRowWindow } from './dataAccess.js'
 import type { RowObject } from './pipeline.js'
 import type { RowWindow, RowWindowOptions } from './rowReads.js'
