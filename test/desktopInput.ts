@@ -4,7 +4,7 @@ import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 
 /** How long any one wait for something in the window may take; far above what it needs. */
-export const waitTimeoutMs = 30_000
+const waitTimeoutMs = 30_000
 const pollMs = 50
 /** How long a Return in the chooser gets to close it before another is pressed. */
 const returnTakenMs = 5_000

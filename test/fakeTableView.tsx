@@ -4,9 +4,9 @@ import { type CSSProperties, useEffect } from 'react'
 import type { AsyncBuffer } from '../frontend/parquet/index.js'
 import type { MetadataSummary } from '../frontend/table/index.js'
 
-export type TableOutcome = MetadataSummary | Promise<MetadataSummary>
+type TableOutcome = MetadataSummary | Promise<MetadataSummary>
 
-export interface FakeTableViewProps {
+interface FakeTableViewProps {
   file?: Blob
   data?: ArrayBuffer
   url?: string

@@ -2,7 +2,7 @@ import { type DragEvent, type KeyboardEvent, type MouseEvent, useRef, useState }
 import { dropZoneStyles } from './dropZoneStyles.js'
 import { FileIcon } from './icons.js'
 
-export interface DropZoneProps {
+interface DropZoneProps {
   onFileSelect: (file: File) => void
   /** Replaces the zone's own file picker (the host's open dialog). */
   onCustomOpen?: () => void

@@ -5,7 +5,7 @@ import { type HostBridge, pageBridge } from './hostBridge.js'
 const countTrailerBytes = 8
 
 /** A host file opened for one slice, owned by the host under its resource id. */
-export class HostFileHandle {
+class HostFileHandle {
   private constructor(
     private readonly bridge: HostBridge,
     readonly rid: number,

@@ -25,7 +25,7 @@ function firstKey(sorts: readonly SortKey[], columns: ColumnTable): FirstKey | n
  * Views of fewer rows sort texts by the comparator alone: the first text key sort derives and
  * checks the collation (some 30 ms under V8), more than a comparator sort of that many texts takes.
  */
-export const textKeysMinRows = 10_000
+const textKeysMinRows = 10_000
 
 function isAscending(rows: readonly number[]): boolean {
   for (let k = 1; k < rows.length; k++) if (rows[k] <= rows[k - 1]) return false

@@ -10,12 +10,12 @@ import { keyedSorter, prepareSortKeys } from './keyedSort.js'
 import { comparatorSorter, type SliceSorter, sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
 
 /** Views of more rows than this are sorted in slices with yields; smaller ones in one go. */
-export const slicedSortThreshold = 100_000
+const slicedSortThreshold = 100_000
 
 /** Column name to its whole value list, for the life of one byte source. */
 export type ColumnCache = Map<string, ArrayLike<ColumnValue>>
 
-export interface PipelineRunRequest {
+interface PipelineRunRequest {
   source: AsyncBuffer
   rowCount: number
   pipeline: TablePipeline
@@ -25,7 +25,7 @@ export interface PipelineRunRequest {
   isStale: () => boolean
 }
 
-export interface PipelineResult {
+interface PipelineResult {
   /** File rows in display order. */
   view: number[]
   groups: GroupEntry[]

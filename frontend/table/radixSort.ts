@@ -21,7 +21,7 @@ export interface KeyedOrder {
 export const littleEndian = new Uint32Array(new Float64Array([1]).buffer)[1] === 0x3ff00000
 
 /** A sorted slice: positions start..end of one of the sorter's two buffers. */
-export interface KeyedSlice {
+interface KeyedSlice {
   start: number
   end: number
   buffer: number

@@ -6,7 +6,7 @@ import { runWithLimit } from './schedule.js'
 import { maxCachedRows, maxParallelReads, maxRowGap } from './tableData.js'
 
 /** One range read of a scattered read: file rows `start` to `end` - 1, of which `needed` are wanted. */
-export interface RowRange {
+interface RowRange {
   start: number
   end: number
   needed: Set<number>
@@ -41,7 +41,7 @@ export function trimRowCache(cache: Map<number, RowObject>, limit: number = maxC
   }
 }
 
-export interface ScatteredRead {
+interface ScatteredRead {
   source: AsyncBuffer
   rowCount: number
   /** The caller's columns as they are when each range read starts. */

@@ -37,7 +37,7 @@ import { blockSize, type TableData, type TableDataInputs } from './tableData.js'
 // the benchmark drives one directly.
 
 /** The source status, always replaced whole. */
-export interface SourceStatus {
+interface SourceStatus {
   metadata: MetadataSummary | null
   /** The byte source whose summary is published. */
   source: AsyncBuffer | null
@@ -67,18 +67,18 @@ export const initialPublishedState: PublishedState = {
 }
 
 /** A change of the published state, applied to the latest state. */
-export type PublishedChange = (state: PublishedState) => PublishedState
+type PublishedChange = (state: PublishedState) => PublishedState
 
 /** How a pipeline run ended. */
 export type RunOutcome = 'published' | 'stale' | 'failed'
 
 /** The operations of `TableData`, each one stable for the life of the state. */
-export type TableDataOperations = Omit<
+type TableDataOperations = Omit<
   TableData,
   'metadata' | 'loading' | 'error' | 'totalRows' | 'pipeline' | 'computing' | 'filteredRowCount' | 'groups' | 'renderTick'
 >
 
-export interface TableDataState {
+interface TableDataState {
   operations: TableDataOperations
   /** The source step; gives the function that finishes it (new inputs or teardown). */
   openSource: (inputs: TableDataInputs) => () => void
@@ -92,14 +92,14 @@ const openingStatus: SourceStatus = { metadata: null, source: null, loading: tru
 const closedStatus: SourceStatus = { metadata: null, source: null, loading: false, error: null, totalRows: 0 }
 
 /** The byte source of the inputs: `source` wins, then `data`, then `file`; a URL opens as no input. */
-export function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer | undefined {
+function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer | undefined {
   if (source) return source
   if (data) return bufferByteSource(data)
   if (file) return blobByteSource(file)
   return undefined
 }
 
-export function failureText(failure: unknown): string {
+function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : 'Failed to load file'
 }
 

@@ -8,7 +8,7 @@ import { yieldToEventLoop } from './schedule.js'
  * tertiary difference). Two such texts then collate as their class sequences, ignorables left
  * out, and, where those are equal, as their rank sequences.
  */
-export interface AsciiCollation {
+interface AsciiCollation {
   primary: Uint8Array
   tertiary: Uint8Array
   /** Classes plus one: the radix of a key, whose digit 0 ends a text. */
@@ -130,7 +130,7 @@ function sortedAlike(model: AsciiCollation, texts: string[]): boolean {
  * `complete` marks the rows whose key is their whole order: texts that end within the key and
  * hold no unit of a higher rank, so that equal keys mean texts the collator finds equal.
  */
-export interface TextKeys {
+interface TextKeys {
   keys: Float64Array
   complete: Uint8Array
 }

@@ -2,7 +2,7 @@ import type { GroupEntry } from '../index.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
 
-export interface GroupHeaderRowProps {
+interface GroupHeaderRowProps {
   group: GroupEntry
   groupIndex: number
   onToggle: (groupIndex: number) => void

@@ -4,7 +4,7 @@ import type { DragState, LayoutColumn } from './columnLayout.js'
 import { headerHeight } from './geometry.js'
 import { headerStyles } from './styles.js'
 
-export interface HeaderCellProps {
+interface HeaderCellProps {
   column: LayoutColumn
   visibleIndex: number
   dragState: DragState
@@ -101,7 +101,7 @@ export function HeaderCell(props: HeaderCellProps) {
   )
 }
 
-export interface HeaderEndZoneProps {
+interface HeaderEndZoneProps {
   dragState: DragState
   totalColumns: number
   onDragOverEnd: () => void

@@ -1,6 +1,6 @@
 import { type CSSProperties, useId } from 'react'
 
-export interface LogoMarkProps {
+interface LogoMarkProps {
   size?: number
   color?: string
   style?: CSSProperties

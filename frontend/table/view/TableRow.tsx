@@ -4,7 +4,7 @@ import type { LayoutColumn } from './columnLayout.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
 
-export interface TableRowProps {
+interface TableRowProps {
   /** Position in the scrolled list (group header rows included). */
   flatIndex: number
   /** Position in the view: the row number less one. */

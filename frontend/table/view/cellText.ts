@@ -13,7 +13,7 @@ export function cellText(value: ColumnValue): string {
  * depth, non-finite numbers and invalid date-times as null, bytes as an object of positions,
  * record members without a value left out, list items without one written null.
  */
-export function jsonText(value: ColumnValue): string {
+function jsonText(value: ColumnValue): string {
   if (value === null || value === undefined) return 'null'
   switch (typeof value) {
     case 'string': return JSON.stringify(value)

@@ -1,7 +1,7 @@
 /** Width of a newly built column. */
-export const defaultColumnWidth = 150
+const defaultColumnWidth = 150
 /** Smallest width a column can be given. */
-export const minColumnWidth = 50
+const minColumnWidth = 50
 
 export interface LayoutColumn {
   key: string

@@ -39,11 +39,11 @@ export interface VerticalScroll {
   readonly clientHeight: number
 }
 
-export function isScaled(rowCount: number): boolean {
+function isScaled(rowCount: number): boolean {
   return rowCount * rowHeight > maxSpacerHeight
 }
 
-export function spacerHeight(rowCount: number): number {
+function spacerHeight(rowCount: number): number {
   return isScaled(rowCount) ? maxSpacerHeight : rowCount * rowHeight + rowHeight
 }
 
@@ -123,7 +123,7 @@ export interface HorizontalGeometry {
 }
 
 /** The parts of the scroll element that scrolling a column into view reads and sets. */
-export interface HorizontalScroll {
+interface HorizontalScroll {
   scrollLeft: number
   readonly clientWidth: number
 }

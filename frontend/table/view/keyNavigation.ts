@@ -19,7 +19,7 @@ export const pageRows = 20
  * What a key asks of the active cell: a move to a requested (unlimited) position, clearing it, or
  * holding it where it is. Any of them cancels the key's default action.
  */
-export type KeyCommand =
+type KeyCommand =
   | { kind: 'move'; row: number; col: number }
   | { kind: 'clear' }
   | { kind: 'hold' }

@@ -3,7 +3,7 @@ import { type ActiveCell, keyCommand, moveTarget, type NavigationKeyEvent } from
 
 export type { ActiveCell, NavigationKeyEvent } from './keyNavigation.js'
 
-export interface ActiveCellState {
+interface ActiveCellState {
   activeCell: ActiveCell | null
   setActiveCell: (cell: ActiveCell | null) => void
   handleKeyDown: (event: NavigationKeyEvent, rowCount: number, columnCount: number) => void

@@ -4,7 +4,7 @@ import {
   restingDrag, restingResize, sameKeys, setColumnWidth, showAllColumns, toggleColumn, totalWidthOf, visibleOf,
 } from './columnLayout.js'
 
-export interface ColumnLayout {
+interface ColumnLayout {
   columns: readonly LayoutColumn[]
   visibleColumns: readonly LayoutColumn[]
   totalWidth: number

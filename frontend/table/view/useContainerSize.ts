@@ -1,7 +1,7 @@
 import { type RefObject, useEffect, useRef, useState } from 'react'
 import { type Size, settledSize } from './geometry.js'
 
-export interface ContainerSize {
+interface ContainerSize {
   containerRef: RefObject<HTMLDivElement | null>
   size: Size
 }

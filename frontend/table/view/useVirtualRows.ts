@@ -1,7 +1,7 @@
 import { type RefObject, type UIEvent, useCallback, useEffect, useRef, useState } from 'react'
 import { type RowGeometry, keptScrollOffset, rowWindow, scrollRowIntoView, viewportHeight } from './geometry.js'
 
-export interface VirtualRows {
+interface VirtualRows {
   scrollTop: number
   startIndex: number
   endIndex: number

@@ -1,7 +1,7 @@
 import { type ColumnValue, type FilterCondition, isMissing, plainText } from '../index.js'
 
 /** The value list's label of a missing value. */
-export const nullLabel = '(null)'
+const nullLabel = '(null)'
 
 export function valueLabel(value: ColumnValue): string {
   return isMissing(value) ? nullLabel : plainText(value)
