@@ -5,7 +5,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { loadavg, tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startDesktop, type DesktopSession } from '../test/desktop.js'
+import { childPids, startDesktop, type DesktopSession } from '../test/desktop.js'
 import { writePatternFile } from './patternFile.js'
 
 const mebibyte = 1024 * 1024
@@ -16,14 +16,6 @@ const sliceBytes = 16 * mebibyte
 const runs = 3
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-
-function childPids(pid: number): number[] {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number)
-  } catch {
-    return []
-  }
-}
 
 function webProcessOf(host: number): number {
   const web = childPids(host).find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'))

@@ -97,7 +97,8 @@ async function waitForDriver(port: number): Promise<void> {
   throw new Error('WebKitWebDriver did not start')
 }
 
-function childPids(pid: number): number[] {
+/** The processes that `pid` started, read from /proc. */
+export function childPids(pid: number): number[] {
   try {
     return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number)
   } catch {

@@ -7,7 +7,7 @@ import { promisify } from 'node:util'
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { childPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
 const overallTimeoutMs = 170_000
@@ -38,14 +38,6 @@ const bridgeInvoke = `return await window.__TABRIN_BRIDGE__.invoke(args[0], args
 async function readsContent(session: DesktopSession, path: string): Promise<boolean> {
   const { base64 } = await session.run<{ base64: string }>(readWholeFile, path, sliceBytes)
   return Buffer.from(base64, 'base64').equals(content)
-}
-
-function childPids(pid: number): number[] {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number)
-  } catch {
-    return []
-  }
 }
 
 function webProcessOf(host: number): number | undefined {
