@@ -2,7 +2,8 @@
 import { readFileSync } from 'node:fs'
 import { URL as NodeURL, fileURLToPath } from 'node:url'
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react'
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { stubClientHeight } from '../../../test/clientHeight.js'
 import type { MetadataSummary } from '../index.js'
 import { TableView } from './TableView.js'
 
@@ -17,13 +18,8 @@ const bytesOf = (name: string): ArrayBuffer => {
 const cellTexts = (row: HTMLElement) => within(row).getAllByRole('gridcell').map((cell) => cell.textContent)
 const firstRow = () => screen.getAllByRole('row')[0]
 
-// happy-dom lays nothing out: an 836-pixel grid shows 25 rows.
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 836 })
-})
-afterAll(() => {
-  delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight
-})
+// An 836-pixel grid shows 25 rows.
+stubClientHeight(836)
 afterEach(cleanup)
 
 describe('TableView over real files', () => {

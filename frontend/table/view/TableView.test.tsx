@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
 import { useState } from 'react'
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { stubClientHeight } from '../../../test/clientHeight.js'
 import type { ColumnValue, GroupEntry, MetadataSummary, RowObject, TableData, TablePipeline } from '../index.js'
 import { emptyPipeline } from '../index.js'
 import { useTableData } from '../useTableData.js'
@@ -67,13 +68,8 @@ const rowNumbers = () => rowsShown().map((row) => row.firstElementChild?.textCon
 const headerTexts = () => screen.getAllByRole('columnheader').map((header) => header.textContent)
 const scrollElement = () => screen.getByRole('grid').querySelector('div[style*="overflow"]') as HTMLElement
 
-// happy-dom lays nothing out: give every element the client height of an 836-pixel grid (25 rows in view).
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 836 })
-})
-afterAll(() => {
-  delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight
-})
+// The client height of an 836-pixel grid: 25 rows in view.
+stubClientHeight(836)
 beforeEach(() => {
   useTableDataMock.mockReset()
   columnMenuMock.mockReset()
