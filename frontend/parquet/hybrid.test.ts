@@ -48,12 +48,6 @@ describe('decodeHybridRuns', () => {
     expect(values).toEqual(sixteen.slice(0, 10))
   })
 
-  it('reads runs beyond the byte length until the output is full', () => {
-    const { values, offset } = decode([4, 1, 4, 2], 1, 4, 2)
-    expect(values).toEqual([1, 1, 2, 2])
-    expect(offset).toBe(2)
-  })
-
   it.each([
     ['an RLE run', [16], 8],
     ['a bit-packed run and then an RLE run', [3, 16], 16],
@@ -82,10 +76,19 @@ describe('decodeHybridRuns', () => {
     ['a bit-packed run with no byte after its header', [3], 1, 8, 'parquet bitpack offset 1 out of range'],
     ['a bit-packed run cut short', [3, 0xff], 4, 8, 'parquet bitpack offset 1 out of range'],
     ['an RLE run without its value', [8], 8, 2, /out of range/],
-    ['a run header past the end', [2, 1], 1, 4, /past end/],
+    ['runs that end before the output is full', [2, 1], 1, 4, 'parquet hybrid runs of 2 bytes end after 1 of 4 values'],
     ['a length prefix cut short', [], 1, 1, /out of range/],
   ])('fails on %s', (_, bytes, width, entries, message) => {
     const byteLength = bytes.length === 0 ? undefined : bytes.length
+    expect(() => decode(bytes, width, entries, byteLength)).toThrow(message)
+  })
+
+  // The bytes after the runs belong to what follows them (the values after the levels, another page).
+  it.each([
+    ['a run header', [4, 1, 4, 2], 1, 4, 2, 'parquet hybrid runs of 2 bytes end after 2 of 4 values'],
+    ['an RLE value', [4, 1, 0], 9, 2, 2, 'parquet rle run value of 2 bytes at offset 1 out of range'],
+    ['a bit-packed run', [3, 0xff, 0xff], 9, 8, 2, 'parquet bitpack offset 1 out of range'],
+  ])('fails on %s past the byte length, though the bytes go on', (_, bytes, width, entries, byteLength, message) => {
     expect(() => decode(bytes, width, entries, byteLength)).toThrow(message)
   })
 

@@ -11,7 +11,8 @@ export function bitsNeeded(maxValue: number): number {
 /**
  * Decodes RLE/bit-packed hybrid runs until `output` is full, then leaves the cursor at the end of
  * the encoded bytes: `byteLength` after the runs' start, or the 4-byte length prefix's value when
- * no length is given.
+ * no length is given. The runs must fill the output inside those bytes: a run that reaches past
+ * them, or bytes that end first, fail, so a corrupt count never reads on into what follows.
  */
 export function decodeHybridRuns(
   cursor: ByteCursor, bitWidth: number, output: Uint32Array, byteLength?: number,
@@ -25,29 +26,37 @@ export function decodeHybridRuns(
     throw new Error(`parquet hybrid byte length ${length} out of range`)
   }
   const start = cursor.offset
+  const limit = Math.min(start + length, cursor.view.byteLength)
   const total = output.length
   const bytes = cursorBytes(cursor)
   let position = 0
   while (position < total) {
+    if (cursor.offset >= limit) {
+      throw new Error(`parquet hybrid runs of ${length} bytes end after ${position} of ${total} values`)
+    }
     const header = readUnsignedVarint32(cursor) >>> 0
     if ((header & 1) === 0) {
       const count = header >>> 1
-      fillRepeatedRun(cursor, count, bitWidth, output, position)
+      fillRepeatedRun(cursor, count, bitWidth, output, position, limit)
       position += count
     } else {
-      position = bitRun(cursor, bytes, header, bitWidth, output, position)
+      position = bitRun(cursor, bytes, header, bitWidth, output, position, limit)
     }
   }
   cursor.offset = start + length
 }
 
-/** One RLE run: its value, in whole bytes and not masked, stored `count` times (never past the end). */
+/**
+ * One RLE run: its value, in whole bytes and not masked, stored `count` times (never past the
+ * end). The value's bytes must end by `limit` (the cursor's end when not given).
+ */
 export function fillRepeatedRun(
   cursor: ByteCursor, count: number, bitWidth: number, output: Uint32Array, position: number,
+  limit = cursor.view.byteLength,
 ): void {
   const width = (bitWidth + 7) >>> 3
   const { view, offset } = cursor
-  requireBytes(cursor, offset, width, 'rle run value')
+  if (offset + width > limit) throw new Error(`parquet rle run value of ${width} bytes at offset ${offset} out of range`)
   // Only the low four bytes reach a 32-bit entry; a wider (invalid) width still consumes its bytes.
   let value = 0
   for (let i = 0, n = width < 4 ? width : 4; i < n; i++) value += view.getUint8(offset + i) * 2 ** (8 * i)
@@ -65,10 +74,11 @@ export function unpackBitRun(
 
 function bitRun(
   cursor: ByteCursor, bytes: Uint8Array, header: number, bitWidth: number, output: Uint32Array, position: number,
+  limit = cursor.view.byteLength,
 ): number {
   const groups = header >>> 1
   const { offset } = cursor
-  const available = cursor.view.byteLength - offset
+  const available = limit - offset
   if (bitWidth > 0 && available <= 0) throw new Error(`parquet bitpack offset ${offset} out of range`)
   const values = Math.min(groups * 8, output.length - position)
   if (values <= 0) {

@@ -25,8 +25,8 @@ const optional = context({ name: 'a', type: 'INT32', repetition_type: 'OPTIONAL'
 const repeated = context({ name: 'r', type: 'INT32', repetition_type: 'REPEATED' })
 const text = context({ name: 's', type: 'BYTE_ARRAY', converted_type: 'UTF8', repetition_type: 'REQUIRED' })
 
-function plan(selectStart: number, selectEnd: number): RowGroupPlan {
-  return { chunks: [], rowGroup: { columns: [] }, groupStart: 0, groupRows: selectEnd, selectStart, selectEnd }
+function plan(selectStart: number, selectEnd: number, groupRows: number): RowGroupPlan {
+  return { chunks: [], rowGroup: { columns: [] }, groupStart: 0, groupRows, selectStart, selectEnd }
 }
 
 const range = (start: number, count: number) => Array.from({ length: count }, (_, i) => start + i)
@@ -36,8 +36,9 @@ const flat = (lists: ValueList[]) => lists.flatMap((list) => Array.from(list))
 const requiredChunk = concat(...range(0, 5).map((p) => dataPageV1(plainInt32(range(p * 100, 100)), 100)))
 const indexPage = thriftStruct({ 1: pageTypes.INDEX_PAGE, 2: 0, 3: 0 })
 
-function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number) {
-  return readChunkPages(cursorOver(chunk), plan(selectStart, selectEnd), ctx)
+/** Rows `selectStart` to `selectEnd` − 1 of a row group of `groupRows` rows (by default, ending with the selection). */
+function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number, groupRows = selectEnd) {
+  return readChunkPages(cursorOver(chunk), plan(selectStart, selectEnd, groupRows), ctx)
 }
 
 describe('readChunkPages', () => {
@@ -49,7 +50,7 @@ describe('readChunkPages', () => {
   ])('%s', (_name, start, end) => {
     // Anything after the pages the selection needs must stay unread.
     const chunk = end < 500 ? concat(requiredChunk.subarray(0, requiredChunk.length * 2 / 5), indexPage, indexPage) : requiredChunk
-    const result = read(chunk, required, start, end)
+    const result = read(chunk, required, start, end, 500)
     expect(result.skipped).toBe(start)
     expect(flat(result.data)).toEqual(range(start, end - start))
   })
@@ -72,7 +73,7 @@ describe('readChunkPages', () => {
       lengthPrefixed(hybridRuns(range(0, 100).map(() => 1), 1)),
       plainInt32(range(p * 100, 100)),
     ), 100)
-    const result = read(concat(page(0), page(1), page(2), page(3)), repeated, 250, 300)
+    const result = read(concat(page(0), page(1), page(2), page(3)), repeated, 250, 300, 400)
     expect(result.skipped).toBe(0)
     expect(result.data).toHaveLength(1)
     expect(result.data[0]).toHaveLength(400)
@@ -226,7 +227,7 @@ describe('readChunkPages over a window of a page', () => {
     const whole = flat(read(chunk, ctx, 0, n).data)
     expect(whole).toHaveLength(n)
     for (const [start, end] of [[0, 1], [1, 2], [3, 9], [10, 40], [39, 40], [0, 39]]) {
-      const result = read(chunk, ctx, start, end)
+      const result = read(chunk, ctx, start, end, n)
       expect(result.skipped).toBe(start)
       expect(flat(result.data)).toEqual(whole.slice(start, end))
     }
@@ -243,8 +244,8 @@ describe('readChunkPages over a window of a page', () => {
 
   it('decompresses a page no further than the window needs: a corrupt tail does not reach its first rows', () => {
     const cut = snappyPage(compressed.subarray(0, compressed.length >> 1))
-    expect(flat(read(cut, snappyRequired, 0, 500).data)).toEqual(values.slice(0, 500))
-    expect(flat(read(cut, snappyRequired, 700, 800).data)).toEqual(values.slice(700, 800))
+    expect(flat(read(cut, snappyRequired, 0, 500, values.length).data)).toEqual(values.slice(0, 500))
+    expect(flat(read(cut, snappyRequired, 700, 800, values.length).data)).toEqual(values.slice(700, 800))
     expect(() => read(cut, snappyRequired, 0, values.length)).toThrow()
   })
 
@@ -259,8 +260,8 @@ describe('readChunkPages over a window of a page', () => {
       return 'rows'
     })()
     expect(message).not.toBe('rows')
-    expect(() => read(short, snappyRequired, 0, 500)).toThrow(message)
-    expect(() => read(short, snappyRequired, 19_000, 19_010)).toThrow(message)
+    expect(() => read(short, snappyRequired, 0, 500, values.length)).toThrow(message)
+    expect(() => read(short, snappyRequired, 19_000, 19_010, values.length)).toThrow(message)
   })
 })
 

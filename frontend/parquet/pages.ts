@@ -142,24 +142,31 @@ export function decodePageHeader(cursor: ByteCursor): PageHeader {
 /**
  * Reads one column chunk page by page into its value lists. A simple column passes over the
  * pages wholly before `selectStart` undecoded and stops at the first page boundary at or after
- * `selectEnd`; any other column is read to the end of its chunk.
+ * `selectEnd`, unless the selection reaches the row group's end; any other column is read to the
+ * end of its chunk. The entries read must then agree with the row group's `num_rows`.
  */
 export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, context: ColumnReadContext): ChunkPages {
+  requireLeafType(context)
   const simple = isSimpleColumn(context.schemaPath)
-  const { selectStart, selectEnd } = groupPlan
+  const { selectStart, selectEnd, groupRows } = groupPlan
+  // A selection that ends with the group reads the chunk through: pages past the group's rows
+  // are a miscount to report, not rows to leave unseen.
+  const stopAt = simple && selectEnd < groupRows ? selectEnd : Infinity
   const end = cursor.view.byteLength
   const kept: ValueList[] = []
   let dictionary: ArrayLike<ColumnValue> | undefined
   let previous: ValueList | undefined
   let rowsCounted = 0
   let rowsSkipped = 0
-  while (cursor.offset < end - 1 && (!simple || rowsCounted < selectEnd)) {
+  let valuesLeft = context.numValues ?? Infinity
+  while (cursor.offset < end - 1 && rowsCounted < stopAt) {
     const header = decodePageHeader(cursor)
     if (header.type === 'DICTIONARY_PAGE') {
       const page = readOnePage(cursor, header, context, undefined, undefined, 0)
       dictionary = boxedOnce(convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>)
       continue
     }
+    valuesLeft -= pageEntriesWithin(header, valuesLeft)
     const before = previous ? previous.length : 0
     const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted, selectEnd - rowsCounted)
     const passed = page.passed ?? 0
@@ -176,7 +183,34 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
       previous = page.data
     }
   }
+  // A flat column's count is known without summing: every entry read is a row passed or kept.
+  const entries = simple ? rowsCounted : flatLength(kept)
+  if (stopAt === Infinity ? entries !== groupRows : entries < selectEnd) {
+    throw new Error(`parquet column ${context.pathInSchema.join('.')} holds ${entries} values for a row group of ${groupRows} rows`)
+  }
   return { data: kept, skipped: rowsSkipped }
+}
+
+function flatLength(lists: ValueList[]): number {
+  let total = 0
+  for (const list of lists) total += list.length
+  return total
+}
+
+/** Fails a chunk whose physical type is not its schema leaf's: its bytes would be read as another type. */
+function requireLeafType({ type, element, pathInSchema }: ColumnReadContext): void {
+  if (type !== element.type) {
+    throw new Error(`parquet column ${pathInSchema.join('.')} is ${type} in its chunk but ${element.type} in the schema`)
+  }
+}
+
+/** A data page's entry count, which may not exceed what its chunk's `num_values` leaves. */
+function pageEntriesWithin(header: PageHeader, valuesLeft: number): number {
+  const entries = (header.data_page_header ?? header.data_page_header_v2)?.num_values ?? 0
+  if (entries > valuesLeft) {
+    throw new Error(`parquet page of ${entries} values exceeds the ${valuesLeft} values left in its column chunk`)
+  }
+  return entries
 }
 
 /**
@@ -269,7 +303,7 @@ export function readOnePage(
       if (simple && rowsToSkip > (dataHeader.num_values ?? 0)) {
         return { skipped: requireEntries(dataHeader.num_values) }
       }
-      encoding = dataHeader.encoding
+      encoding = requireDictionary(dataHeader.encoding, dictionary)
       const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
       if (window) {
         if (window.first === window.end) return { skipped: window.end }
@@ -285,9 +319,13 @@ export function readOnePage(
       const dataHeader = header.data_page_header_v2
       if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
       if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) {
+        // Each row of a flat column is one entry: a page whose counts differ would misplace every later row.
+        if (dataHeader.num_rows !== dataHeader.num_values) {
+          throw new Error(`parquet page of ${dataHeader.num_values} values holds ${dataHeader.num_rows} rows of a flat column`)
+        }
         return { skipped: requireEntries(dataHeader.num_rows) }
       }
-      encoding = dataHeader.encoding
+      encoding = requireDictionary(dataHeader.encoding, dictionary)
       const window = simple && dataHeader.num_rows === dataHeader.num_values
         ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead)
         : undefined
@@ -314,6 +352,14 @@ export function readOnePage(
     return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/** A data page's encoding, failed when it is dictionary-encoded in a chunk that has no dictionary page. */
+function requireDictionary(encoding: Encoding | undefined, dictionary: ArrayLike<ColumnValue> | undefined): Encoding | undefined {
+  if (dictionary === undefined && (encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY')) {
+    throw new Error(`parquet ${encoding} page without a dictionary page`)
+  }
+  return encoding
 }
 
 /** The entries of a page of `entries` that the selection covers, when it leaves some out. */

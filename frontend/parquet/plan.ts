@@ -46,6 +46,8 @@ export interface ColumnReadContext {
   compressors?: Compressors
   /** BYTE_ARRAY without annotation read as text; absent means true. */
   utf8?: boolean
+  /** The chunk's `num_values`: its data pages together hold no more entries. Absent sets no bound. */
+  numValues?: number
 }
 
 export interface PlanOptions {
@@ -74,8 +76,12 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
   const groups: RowGroupPlan[] = []
   const selected = columns && new Set(columns)
   let groupStart = 0
-  for (const rowGroup of metadata.row_groups) {
+  for (const [index, rowGroup] of metadata.row_groups.entries()) {
     const rows = Number(rowGroup.num_rows ?? 0n)
+    // A count out of range shifts every later group's rows, planned or not: no read of the file holds.
+    if (!(rows >= 0 && groupStart + rows <= Number.MAX_SAFE_INTEGER)) {
+      throw new Error(`parquet row group ${index} num_rows ${rowGroup.num_rows} out of range`)
+    }
     // An empty selection (end at or before start) plans nothing, though its bounds meet a group.
     if (rows > 0 && rowStart < end && groupStart + rows > rowStart && groupStart < end) {
       const chunks: ChunkPlan[] = []

@@ -84,6 +84,7 @@ export function startRowGroup(options: ReadRowsOptions, plan: ReadPlan, groupPla
       parsers,
       compressors: options.compressors,
       utf8: options.utf8,
+      numValues: columnMetadata.num_values === undefined ? undefined : Number(columnMetadata.num_values),
     }
     const data = Promise.resolve(options.file.slice(range.startByte, range.endByte))
       .then((bytes) => readChunkPages(cursorOver(bytes), groupPlan, context))
