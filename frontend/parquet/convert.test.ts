@@ -130,10 +130,12 @@ describe('convertValues', () => {
 
 describe('mapThroughDictionary', () => {
   const ctx = context({ type: 'BYTE_ARRAY', converted_type: 'UTF8' })
-  it('replaces indices by the dictionary\'s converted entries, and an index beyond it by absent', () => {
+  it('replaces indices by the dictionary\'s converted entries, and fails an index beyond it', () => {
     const dictionary = ['a', 'b', 'c']
-    expect(mapThroughDictionary(new Uint32Array([2, 0, 2, 3]), dictionary, 'RLE_DICTIONARY', ctx)).toEqual(['c', 'a', 'c', undefined])
+    expect(mapThroughDictionary(new Uint32Array([2, 0, 2]), dictionary, 'RLE_DICTIONARY', ctx)).toEqual(['c', 'a', 'c'])
     expect(mapThroughDictionary(new Uint32Array([1]), dictionary, 'PLAIN_DICTIONARY', ctx)).toEqual(['b'])
+    expect(() => mapThroughDictionary(new Uint32Array([2, 3]), dictionary, 'RLE_DICTIONARY', ctx))
+      .toThrow('parquet dictionary index 3 out of range for 3 entries')
   })
   it('converts the values of a page that is not dictionary-encoded', () => {
     expect(mapThroughDictionary([text('x')], ['a'], 'PLAIN', ctx)).toEqual(['x'])

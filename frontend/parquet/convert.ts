@@ -97,7 +97,8 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
 
 /**
  * A data page's values through the chunk's dictionary when the page is dictionary-encoded (an
- * index beyond the dictionary gives absent); any other page is converted by `convertValues`.
+ * index beyond the dictionary fails: it is damage, and no entry stands for it); any other page is
+ * converted by `convertValues`.
  */
 export function mapThroughDictionary(
   values: ConvertedValues,
@@ -107,8 +108,13 @@ export function mapThroughDictionary(
 ): ConvertedValues {
   if (dictionary && encoding?.endsWith('_DICTIONARY')) {
     const count = values.length
+    const size = dictionary.length
     const output: ColumnValue[] = new Array(count)
-    for (let i = 0; i < count; i++) output[i] = dictionary[values[i] as number]
+    for (let i = 0; i < count; i++) {
+      const index = values[i] as number
+      if (!(index < size)) throw new Error(`parquet dictionary index ${index} out of range for ${size} entries`)
+      output[i] = dictionary[index]
+    }
     return output
   }
   return convertValues(values, context)
