@@ -28,6 +28,48 @@
   const NativeError = Error
   const freeze = Object.freeze
   const defineProperty = Object.defineProperty
+  const NativeArrayBuffer = ArrayBuffer
+  const isSafeInteger = Number.isSafeInteger
+
+  // The web process's reads of the files the host opened for this page, when the program has them:
+  // the host hands over each opened file's descriptor, with what the grant allows of it. Taken out of
+  // the window before any page script runs; every call presents the key besides.
+  const files = window.__TABRIN_FILES__
+  if (files !== undefined) delete window.__TABRIN_FILES__
+  // The host's largest read; a larger one goes to the host, which refuses it.
+  const largestRead = 2 ** 30
+  const trailerBytes = 8
+
+  const isId = (value) => isSafeInteger(value) && value >= 0 && value <= 0xffffffff
+
+  // The reply of a read, seek or close served in the web process; undefined when it cannot serve
+  // the call (no descriptor for the id, not granted, a failure), which then goes to the host, whose
+  // reply or refusal stands.
+  function served(command, args) {
+    if (command === 'plugin:fs|read') {
+      const rid = args.rid
+      const len = args.len
+      if (!isId(rid) || !isSafeInteger(len) || len < 0 || len > largestRead) return undefined
+      // The read reply: the bytes read, zeros to len, the count as 8 bytes, most significant first.
+      const reply = new NativeArrayBuffer(len + trailerBytes)
+      const count = apply(files, undefined, [key, 'read', rid, new NativeUint8Array(reply, 0, len)])
+      if (count < 0) return undefined
+      const trailer = new NativeUint8Array(reply, len, trailerBytes)
+      for (let i = trailerBytes - 1, rest = count; i >= 0; i--, rest = (rest - (rest % 256)) / 256) trailer[i] = rest % 256
+      return reply
+    }
+    if (command === 'plugin:fs|seek') {
+      const rid = args.rid
+      const offset = args.offset
+      const whence = args.whence
+      if (!isId(rid) || !isSafeInteger(offset) || (whence !== 0 && whence !== 1 && whence !== 2)) return undefined
+      const position = apply(files, undefined, [key, 'seek', rid, offset, whence])
+      return position < 0 ? undefined : position
+    }
+    // Dropped here first, so no read after the close is served from this process.
+    if (command === 'plugin:resources|close' && isId(args.rid)) apply(files, undefined, [key, 'close', args.rid])
+    return undefined
+  }
 
   // Read chunk by chunk into one buffer of the announced length: Response.arrayBuffer() takes time
   // that grows with the square of the size in this engine (minutes for 1 GiB).
@@ -53,6 +95,10 @@
   }
 
   async function invoke(command, args = {}) {
+    if (files !== undefined && args !== null && typeof args === 'object') {
+      const reply = served(command, args)
+      if (reply !== undefined) return reply
+    }
     // Options without a prototype, so no inherited getter is consulted while fetch reads them.
     const response = await nativeFetch(endpoint + encode(command), {
       __proto__: null,

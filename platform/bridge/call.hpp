@@ -10,6 +10,7 @@
 
 namespace tabrin::platform {
 
+class DescriptorHandoff;
 class ResourceTable;
 class TaskRuntime;
 
@@ -86,6 +87,9 @@ struct Call {
   // The calling web view's resource table and the shell's task runtime.
   std::shared_ptr<ResourceTable> resources;
   TaskRuntime* tasks = nullptr;
+  // Where an opened file's descriptor goes for the page's own reads; none when the page reads
+  // through the host alone.
+  std::shared_ptr<DescriptorHandoff> descriptors;
 };
 
 }  // namespace tabrin::platform

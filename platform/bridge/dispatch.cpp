@@ -68,13 +68,13 @@ void Bridge::dispatch(std::string_view presented_key, Call call) {
   }
 }
 
+bool Bridge::allows(std::string_view command, const CallerInfo& caller) {
+  const std::lock_guard lock(access_lock_);
+  return access_.allows(command, caller);
+}
+
 void Bridge::dispatch_service(Call& call) {
-  bool allowed = false;
-  {
-    const std::lock_guard lock(access_lock_);
-    allowed = access_.allows(call.command, call.caller);
-  }
-  if (!allowed) {
+  if (!allows(call.command, call.caller)) {
     call.reply->refuse("Command " + call.command + " not allowed by ACL");
     return;
   }

@@ -24,6 +24,8 @@ class Bridge {
   Bridge(std::string key, const AccessChecker& access, std::vector<Service*> services, CommandHandler handler);
 
   void dispatch(std::string_view presented_key, Call call);
+  // The grant's answer for one service command from this caller.
+  bool allows(std::string_view command, const CallerInfo& caller);
 
  private:
   bool key_matches(std::string_view presented) const;

@@ -8,9 +8,11 @@
 
 #include "platform/bridge/bridge_js.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/handoff.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/scheme.hpp"
 #include "platform/gtk/window.hpp"
+#include "platform/runtime/page_extension.hpp"
 #include "platform/runtime/tasks.hpp"
 #include "platform/services/fs.hpp"
 
@@ -44,6 +46,20 @@ void add_start_script(WebKitUserContentManager* manager, const std::string& sour
   webkit_user_script_unref(script);
 }
 
+// The page's web process runs confined: it reaches no file by path, only the descriptors the host
+// hands it. Its module, when the program has one, reads those for the page; it is given the bridge
+// key, which each of its calls must present. True when the module is there.
+bool confine_web_process(WebKitWebContext* context, const std::string& key) {
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  const auto folder = page_extension_folder(own_executable());
+  if (!folder) return false;
+  // Without this the confined process cannot see the module and silently loads none.
+  webkit_web_context_add_path_to_sandbox(context, folder->c_str(), TRUE);
+  webkit_web_context_set_web_extensions_directory(context, folder->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(key.c_str()));
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> run(AppBuilder builder, ShellContext context) {
@@ -61,9 +77,10 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   const std::string key = make_bridge_key();
   Bridge bridge(key, *context.access, services, builder.command_handler());
 
-  // The server outlives the web context that calls it.
-  gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label);
   const auto web_context = gtk::adopt_ref(webkit_web_context_new());
+  auto handoff = confine_web_process(web_context.get(), key) ? std::make_shared<gtk::ViewHandoff>(bridge) : nullptr;
+  // The server outlives the web context that calls it.
+  gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label, handoff);
   server.register_on(web_context.get());
 
   const auto scripts = gtk::adopt_ref(webkit_user_content_manager_new());
@@ -80,6 +97,7 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
 #endif
   gtk::AppWindow window(context.window, context.icon, web_context.get(), scripts.get(), automated,
                         [&server] { server.new_page(); });
+  if (handoff) handoff->attach(window.view());
 #ifdef TABRIN_AUTOMATION
   gtk::allow_automation(web_context.get(), window.view());
 #endif

@@ -229,6 +229,7 @@ void SchemeServer::serve_call(WebKitURISchemeRequest* request, std::string_view 
   call.caller.origin = is_app_url(page_url) ? Origin{Origin::Kind::local, page_url} : Origin{Origin::Kind::remote, page_url};
   call.resources = resources_;
   call.tasks = &tasks_;
+  call.descriptors = descriptors_;
   bridge_.dispatch(key, std::move(call));
 }
 

@@ -25,9 +25,10 @@ inline constexpr std::size_t max_call_body = std::size_t{16} << 20;
 class SchemeServer {
  public:
   SchemeServer(const AssetProvider& assets, Bridge& bridge, std::shared_ptr<ResourceTable> resources,
-               TaskRuntime& tasks, MainThread& main, std::string window_label)
+               TaskRuntime& tasks, MainThread& main, std::string window_label,
+               std::shared_ptr<DescriptorHandoff> descriptors = nullptr)
       : assets_(assets), bridge_(bridge), resources_(std::move(resources)), tasks_(tasks), main_(main),
-        window_label_(std::move(window_label)) {}
+        window_label_(std::move(window_label)), descriptors_(std::move(descriptors)) {}
 
   void register_on(WebKitWebContext* context);
   // The page that held the current resources is gone: its files are closed (once no running command
@@ -45,6 +46,7 @@ class SchemeServer {
   TaskRuntime& tasks_;
   MainThread& main_;
   std::string window_label_;
+  std::shared_ptr<DescriptorHandoff> descriptors_;
 };
 
 // The MIME type served for an asset path, by its extension.

@@ -13,6 +13,7 @@
 
 #include "platform/bridge/args.hpp"
 #include "platform/runtime/tasks.hpp"
+#include "platform/services/handoff.hpp"
 #include "platform/services/system_error.hpp"
 
 namespace tabrin::platform {
@@ -57,18 +58,6 @@ std::size_t open_file_cap() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return max_open_files_per_page;
   return std::min<std::size_t>(max_open_files_per_page, static_cast<std::size_t>(limit.rlim_cur) / 2);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::uint64_t OpenFile::seek(std::int64_t offset, int whence) {
@@ -214,7 +203,11 @@ bool FsService::handle(std::string_view command, Call& call) {
       }
     }
     refuse_base_dir(options, path);
-    reply->json(nlohmann::json(fs_open(*scope_, *call.resources, path, wants_write)).dump());
+    const ResourceId rid = fs_open(*scope_, *call.resources, path, wants_write);
+    // Sent before the reply, on the same channel to the web process, so the descriptor is there
+    // by the time the page learns the id.
+    if (call.descriptors) call.descriptors->hand_over(call.caller, rid, open_file(*call.resources, rid)->descriptor());
+    reply->json(nlohmann::json(rid).dump());
     return true;
   }
   if (command == "seek") {

@@ -13,6 +13,7 @@
 #include "platform/services/read_budget.hpp"
 #include "platform/services/resource_table.hpp"
 #include "platform/services/scope.hpp"
+#include "platform/services/unique_fd.hpp"
 #include "platform/services/service.hpp"
 
 namespace tabrin::platform {
@@ -34,31 +35,12 @@ void raise_descriptor_limit();
 // The open files one page may hold now, by the current limit.
 std::size_t open_file_cap();
 
-// An open file descriptor, closed once.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // A file opened for the page; its lock is held for one seek or one read.
 class OpenFile : public Resource {
  public:
   explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  // Borrowed for handing a copy to the page's web process; the file keeps it.
+  int descriptor() const { return fd_.get(); }
   std::uint64_t seek(std::int64_t offset, int whence);
   // One system read of up to `length` bytes from the position. The buffer is no larger than what is
   // left of the file, so a large `length` near the end costs nothing.

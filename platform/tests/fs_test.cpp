@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bridge/dispatch.hpp"
+#include "platform/services/handoff.hpp"
 #include "platform/tests/fakes.hpp"
 
 namespace tabrin::platform {
@@ -382,6 +383,48 @@ TEST_F(FsFixture, RefusesOpensBeyondHalfTheDescriptorLimitUntilOneCloses) {
   EXPECT_GE(spare.get(), 0);
   resources_close(*table, held.back());
   EXPECT_EQ(send("open", {{"path", file}, {"options", {{"read", true}}}})->kind, Outcome::Kind::json);
+}
+
+// Records what the page's web process would be sent.
+struct RecordingHandoff : DescriptorHandoff {
+  struct Handed {
+    ResourceId rid;
+    ino_t ino;
+    bool replied_before;
+  };
+  std::vector<Handed> handed;
+  std::shared_ptr<Outcome> outcome;
+  void hand_over(const CallerInfo&, ResourceId rid, int fd) override {
+    struct stat st {};
+    ::fstat(fd, &st);
+    handed.push_back({rid, st.st_ino, outcome && outcome->kind != Outcome::Kind::none});
+  }
+};
+
+TEST_F(FsFixture, HandsTheOpenedFileToThePageBeforeTheReplyAndNothingForARefusedOpen) {
+  const auto handoff = std::make_shared<RecordingHandoff>();
+  const auto open_with_handoff = [&](const std::string& path) {
+    TestCall test("open", {{"path", path}, {"options", {{"read", true}}}}, table, &tasks);
+    test.call.descriptors = handoff;
+    handoff->outcome = test.outcome;
+    try {
+      service.handle("open", test.call);
+    } catch (const std::exception& e) {
+      test.call.reply->refuse(e.what());
+    }
+    return test.outcome;
+  };
+  const auto opened = open_with_handoff(file);
+  ASSERT_EQ(opened->kind, Outcome::Kind::json);
+  ASSERT_EQ(handoff->handed.size(), 1u);
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(handoff->handed[0].rid, nlohmann::json::parse(opened->text).get<ResourceId>());
+  EXPECT_EQ(handoff->handed[0].ino, st.st_ino);
+  EXPECT_FALSE(handoff->handed[0].replied_before);
+
+  EXPECT_EQ(open_with_handoff(other)->kind, Outcome::Kind::refused);
+  EXPECT_EQ(handoff->handed.size(), 1u);
 }
 
 TEST_F(FsFixture, IdsStayUniqueWhileOpen) {

@@ -1,0 +1,32 @@
+#include "platform/gtk/handoff.hpp"
+
+#include <gio/gunixfdlist.h>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+namespace tabrin::platform::gtk {
+
+HandoffRights handoff_rights(Bridge& bridge, const CallerInfo& caller) {
+  return {bridge.allows("plugin:fs|read", caller), bridge.allows("plugin:fs|seek", caller)};
+}
+
+void ViewHandoff::attach(WebKitWebView* view) {
+  if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  view_ = view;
+  if (view_) g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+}
+
+void ViewHandoff::hand_over(const CallerInfo& caller, ResourceId rid, int fd) {
+  if (!view_) return;
+  const HandoffRights rights = handoff_rights(bridge_, caller);
+  if (!rights.any()) return;
+  const auto fds = adopt_ref(g_unix_fd_list_new());
+  // The list keeps a duplicate: the web process gets its own descriptor of the same open file.
+  if (g_unix_fd_list_append(fds.get(), fd, nullptr) < 0) return;
+  GVariant* parameters = g_variant_new(handoff_message_format, static_cast<guint32>(rid), rights.read, rights.seek);
+  // The message is floating; sending it takes it.
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(handoff_message_name, parameters, fds.get());
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+}
+
+}  // namespace tabrin::platform::gtk
