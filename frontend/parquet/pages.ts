@@ -149,8 +149,8 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
   requireLeafType(context)
   const simple = isSimpleColumn(context.schemaPath)
   const { selectStart, selectEnd, groupRows } = groupPlan
-  // A selection that ends with the group reads the chunk through: pages past the group's rows
-  // are a miscount to report, not rows to leave unseen.
+  // A selection that ends with the group reads the chunk through, each page to its end: entries
+  // past the group's rows are a miscount to report, not rows to leave unseen.
   const stopAt = simple && selectEnd < groupRows ? selectEnd : Infinity
   const end = cursor.view.byteLength
   const kept: ValueList[] = []
@@ -168,7 +168,7 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
     }
     valuesLeft -= pageEntriesWithin(header, valuesLeft)
     const before = previous ? previous.length : 0
-    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted, selectEnd - rowsCounted)
+    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted, stopAt - rowsCounted)
     const passed = page.passed ?? 0
     rowsCounted += passed
     if (kept.length === 0) rowsSkipped += passed
