@@ -1,5 +1,6 @@
 // Every parquet-testing data file and every generated fixture, read whole with readParquetRows and
-// compared value by value with DuckDB's reading of the same file. The test ends with a list of
+// compared value by value with DuckDB's reading of the same file; the data layer's whole-column read
+// and column reads of windows must give the very same values. The test ends with a list of
 // every file and what happened to it, so nothing is passed over silently.
 import { readFileSync, existsSync } from 'node:fs'
 import { afterAll, describe, expect, it } from 'vitest'
@@ -10,7 +11,9 @@ import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
 import { schemaRoot, type SchemaNode } from '../frontend/parquet/schema.js'
 import type { FileMetaData } from '../frontend/parquet/types.js'
 import { readWkbGeometry } from '../frontend/parquet/wkb.js'
+import { readWholeColumns } from '../frontend/table/dataAccess.js'
 import { countingSource, fileBytes } from './bytes.js'
+import { expectNoHoles, rowsByColumns, topLevelNames } from './columnRows.js'
 import { duckdb, sqlString } from './duckdb.js'
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from './files.js'
 
@@ -207,6 +210,18 @@ async function ourRows(bytes: Uint8Array, metadata: FileMetaData): Promise<RowAr
   return rows
 }
 
+/** The data layer's whole columns of every top-level column, as rows in schema order. */
+async function wholeColumnRows(bytes: Uint8Array, metadata: FileMetaData): Promise<RowArray[]> {
+  const names = topLevelNames(metadata)
+  const columns = await readWholeColumns(countingSource(bytes), names)
+  const lists = names.map((name) => columns.get(name)!)
+  for (const list of lists) expectNoHoles(list)
+  const count = lists.length > 0 ? lists[0].length : Number(metadata.num_rows)
+  const rows: RowArray[] = new Array(count)
+  for (let r = 0; r < count; r++) rows[r] = lists.map((list) => list[r])
+  return rows
+}
+
 /** The first mismatch as text, or none. */
 function firstMismatch(ours: RowArray[], theirs: unknown[][], root: SchemaNode): string | undefined {
   if (ours.length !== theirs.length) return `row count ${ours.length} vs ${theirs.length}`
@@ -245,16 +260,20 @@ describe('rows against DuckDB', () => {
     if (unreadable.length > 0) {
       const pattern = new RegExp(`^parquet unsupported compression codec: (${unreadable.join('|')})$`)
       await expect(ourRows(bytes, metadata)).rejects.toThrow(pattern)
+      await expect(wholeColumnRows(bytes, metadata)).rejects.toThrow(pattern)
       outcomes.push({ file: name, result: `fails as expected: unsupported codec ${unreadable.join(', ')}` })
       return
     }
     const expected = expectedFailures[name]
     if (expected) {
       await expect(ourRows(bytes, metadata)).rejects.toThrow(expected.message)
+      await expect(wholeColumnRows(bytes, metadata)).rejects.toThrow(expected.message)
       outcomes.push({ file: name, result: `fails as expected: ${expected.why}` })
       return
     }
     const ours = await ourRows(bytes, metadata)
+    // The same values, of the same types, in the same order: compared with DuckDB through the rows.
+    expect(await wholeColumnRows(bytes, metadata)).toEqual(ours)
     let theirs: unknown[][]
     try {
       theirs = await duckdbRows(path)
@@ -283,7 +302,7 @@ function windowsOf(rows: number): [number, number][] {
   return [[0, 3], [1, 2], [Math.max(0, middle - 7), middle + 5], [Math.max(0, rows - 4), rows], [rows - 1, rows + 10]]
 }
 
-describe('row windows against the whole read', () => {
+describe('row and column windows against the whole read', () => {
   it.each(files.map((path) => [displayName(path), path]))('%s', async (name, path) => {
     const bytes = fileBytes(path)
     // A file whose footer fails has no rows to take windows of.
@@ -298,12 +317,16 @@ describe('row windows against the whole read', () => {
       for (const [start, end] of windowsOf(rows)) {
         if (start < 0 || start >= rows) continue
         await expect(windowRows(bytes, metadata, start, end)).rejects.toThrow(message)
+        await expect(rowsByColumns({ file: countingSource(bytes), metadata, rowStart: start, rowEnd: end })).rejects.toThrow(message)
       }
       return
     }
     const whole = await ourRows(bytes, metadata)
     for (const [start, end] of windowsOf(rows)) {
-      expect(await windowRows(bytes, metadata, start, end), `rows ${start} to ${end}`).toEqual(whole.slice(Math.max(start, 0), end))
+      const slice = whole.slice(Math.max(start, 0), end)
+      expect(await windowRows(bytes, metadata, start, end), `rows ${start} to ${end}`).toEqual(slice)
+      const columns = await rowsByColumns({ file: countingSource(bytes), metadata, rowStart: start, rowEnd: end })
+      expect(columns, `columns of rows ${start} to ${end}`).toEqual(slice)
     }
   }, 60_000)
 })

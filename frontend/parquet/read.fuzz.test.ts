@@ -5,6 +5,8 @@ import { displayName, fixturePath, parquetTestingPath } from '../../test/files.j
 import { readdirSync } from 'node:fs'
 import { readFooterMetadata } from './footer.js'
 import { readParquetRows } from './read.js'
+import { readParquetColumns } from './readColumns.js'
+import { schemaRoot } from './schema.js'
 import type { FileMetaData } from './types.js'
 
 /**
@@ -14,6 +16,20 @@ import type { FileMetaData } from './types.js'
 async function outcome(bytes: Uint8Array, metadata?: FileMetaData, window: [number, number] = [0, Infinity]): Promise<string> {
   try {
     await readParquetRows({ file: countingSource(bytes), metadata, rowStart: window[0], rowEnd: window[1], onComplete: () => {} })
+    return 'rows'
+  } catch (error) {
+    expect(error).toBeInstanceOf(Error)
+    return (error as Error).message
+  }
+}
+
+/** The outcome of a column read of every top-level column, where the metadata is known: it must be the row read's. */
+async function columnOutcome(bytes: Uint8Array, metadata: FileMetaData, window: [number, number] = [0, Infinity]): Promise<string> {
+  const columns = schemaRoot(metadata).children.map((child) => child.element.name ?? '')
+  try {
+    await readParquetColumns({
+      file: countingSource(bytes), metadata, columns, lists: columns.map(() => []), rowStart: window[0], rowEnd: window[1],
+    })
     return 'rows'
   } catch (error) {
     expect(error).toBeInstanceOf(Error)
@@ -78,10 +94,21 @@ describe('mutated files', () => {
     const seen = new Set<string>()
     for (let i = 0; i < mutationsPerSeed; i++) {
       const copy = mutate(bytes, dataEnd, next)
-      // Half the copies are read with the intact metadata, so the damage lands in the pages.
-      seen.add(await outcome(copy, i % 2 === 0 ? metadata : undefined))
+      // Half the copies are read with the intact metadata, so the damage lands in the pages; those
+      // also as columns, which must end alike.
+      if (i % 2 === 0) {
+        const result = await outcome(copy, metadata)
+        expect(await columnOutcome(copy, metadata)).toBe(result)
+        seen.add(result)
+      } else {
+        seen.add(await outcome(copy))
+      }
       // And a window starting inside the first pages, read with the intact metadata.
-      if (i % 4 === 0) seen.add(await outcome(copy, metadata, [1, 3]))
+      if (i % 4 === 0) {
+        const result = await outcome(copy, metadata, [1, 3])
+        expect(await columnOutcome(copy, metadata, [1, 3])).toBe(result)
+        seen.add(result)
+      }
     }
     // Truncated copies: the footer is gone or moved.
     for (let cut = 1; cut < bytes.length; cut += Math.max(1, Math.floor(bytes.length / 50))) {

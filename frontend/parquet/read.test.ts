@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
+import { rowsByColumns } from '../../test/columnRows.js'
 import { fixturePath } from '../../test/files.js'
 import { readFooterMetadata } from './footer.js'
 import { parquetPlan } from './plan.js'
@@ -37,13 +38,15 @@ describe('row windows', () => {
   it.each([
     'pages-plain-v1.parquet', 'pages-plain-v2.parquet', 'pages-dictionary-v1.parquet', 'pages-dictionary-v2.parquet',
     'row-groups.parquet', 'nested.parquet', 'nested-required.parquet', 'arrow-types.parquet', 'delta-v2.parquet',
-  ])('%s: every window is the slice of the full read', async (name) => {
+  ])('%s: every window is the slice of the full read, as rows and as columns', async (name) => {
     const { bytes, metadata } = await open(name)
     const file = countingSource(bytes)
     const all = await rowsOf({ file, metadata })
     expect(all).toHaveLength(Number(metadata.num_rows))
+    expect(await rowsByColumns({ file, metadata })).toEqual(all)
     for (const [start, end] of windows(all.length, 40)) {
       expect(await rowsOf({ file, metadata, rowStart: start, rowEnd: end })).toEqual(all.slice(start, end))
+      expect(await rowsByColumns({ file, metadata, rowStart: start, rowEnd: end })).toEqual(all.slice(start, end))
     }
   })
 

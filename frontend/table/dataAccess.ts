@@ -1,3 +1,4 @@
+import { readParquetColumns } from '../parquet/readColumns.js'
 import { readParquetRows } from '../parquet/read.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { readColumnsByGroup, readWindowRows, type RowWindow, type RowWindowOptions, type WholeColumns } from './rowReads.js'
@@ -23,5 +24,5 @@ export async function readWholeColumns(
 ): Promise<WholeColumns> {
   const file = sharedCachedSource(source)
   const metadata = await sharedMetadata(source)
-  return readColumnsByGroup(readParquetRows, file, metadata, names, isCancelled)
+  return readColumnsByGroup(readParquetColumns, file, metadata, names, isCancelled)
 }

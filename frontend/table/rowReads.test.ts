@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import type { FileMetaData, SchemaElement } from '../parquet/types.js'
-import { type RowReadRequest, readColumnsByGroup, readWindowRows } from './rowReads.js'
+import { type ColumnReadRequest, type RowReadRequest, readColumnsByGroup, readWindowRows } from './rowReads.js'
 
 const file: AsyncBuffer = { byteLength: 0, slice: () => new ArrayBuffer(0) }
 
@@ -31,7 +31,20 @@ function storedFile(columns: Record<string, ColumnValue[]>, groupSizes: number[]
     for (let row = request.rowStart; row < end; row++) rows.push(wanted.map((name) => columns[name]?.[row]))
     request.onComplete(rows)
   }
-  return { metadata, readRows, requests, events }
+  const columnRequests: Omit<ColumnReadRequest, 'lists'>[] = []
+  /** The stand-in column reader: rows [rowStart, rowEnd) of the asked columns into the lists, absent for unknown names. */
+  const readColumns = async (request: ColumnReadRequest) => {
+    const { lists, ...rest } = request
+    columnRequests.push({ ...rest })
+    events.push(`read ${request.rowStart}`)
+    await Promise.resolve()
+    const end = Math.min(request.rowEnd, total)
+    request.columns.forEach((name, k) => {
+      for (let row = request.rowStart; row < end; row++) lists[k][request.listOffset + row - request.rowStart] = columns[name]?.[row]
+    })
+    return Math.max(end - request.rowStart, 0)
+  }
+  return { metadata, readRows, requests, readColumns, columnRequests, events }
 }
 
 const numbers = { a: [0, 1, 2, 3, 4], b: ['v0', 'v1', 'v2', 'v3', 'v4'] }
@@ -91,13 +104,13 @@ describe('readColumnsByGroup', () => {
   it('reads one row group per call, naming the columns, and yields after each', async () => {
     const stored = storedFile(numbers, [2, 0, 3])
     setTimeout(() => stored.events.push('timer'), 0)
-    const columns = await readColumnsByGroup(stored.readRows, file, stored.metadata, ['b', 'a'])
-    expect(stored.requests.map(({ columns, rowStart, rowEnd }) => [columns, rowStart, rowEnd])).toEqual([
-      [['b', 'a'], 0, 2],
-      [['b', 'a'], 2, 2],
-      [['b', 'a'], 2, 5],
+    const columns = await readColumnsByGroup(stored.readColumns, file, stored.metadata, ['b', 'a'])
+    expect(stored.columnRequests.map(({ columns, rowStart, rowEnd, listOffset }) => [columns, rowStart, rowEnd, listOffset])).toEqual([
+      [['b', 'a'], 0, 2, 0],
+      [['b', 'a'], 2, 2, 2],
+      [['b', 'a'], 2, 5, 2],
     ])
-    expect(Object.keys(stored.requests[0]).sort()).toEqual(['columns', 'file', 'metadata', 'onComplete', 'rowEnd', 'rowStart'])
+    expect(Object.keys(stored.columnRequests[0]).sort()).toEqual(['columns', 'file', 'listOffset', 'metadata', 'rowEnd', 'rowStart'])
     expect(stored.events).toEqual(['read 0', 'timer', 'read 2', 'read 2'])
     expect([...columns.keys()]).toEqual(['b', 'a'])
     expect(columns.get('a')).toEqual(numbers.a)
@@ -111,35 +124,59 @@ describe('readColumnsByGroup', () => {
   ])('stops before a row group when cancelled %s', async (_name, groupsRead, expected) => {
     const stored = storedFile(numbers, [2, 3])
     let tests = 0
-    const columns = await readColumnsByGroup(stored.readRows, file, stored.metadata, ['a'], () => tests++ >= groupsRead)
+    const columns = await readColumnsByGroup(stored.readColumns, file, stored.metadata, ['a'], () => tests++ >= groupsRead)
     expect(columns.get('a')).toEqual(expected)
-    expect(stored.requests).toHaveLength(Math.min(groupsRead, 2))
+    expect(stored.columnRequests).toHaveLength(Math.min(groupsRead, 2))
   })
 
   it('gives one absent value per row for a name that is no column', async () => {
     const stored = storedFile(numbers, [2, 3])
-    const columns = await readColumnsByGroup(stored.readRows, file, stored.metadata, ['gone'])
+    const columns = await readColumnsByGroup(stored.readColumns, file, stored.metadata, ['gone'])
     expect(columns.get('gone')).toEqual([undefined, undefined, undefined, undefined, undefined])
   })
 
   it('gives empty lists for a file without row groups', async () => {
     const stored = storedFile(numbers, [])
-    const columns = await readColumnsByGroup(stored.readRows, file, stored.metadata, ['a', 'b'])
-    expect(stored.requests).toEqual([])
+    const columns = await readColumnsByGroup(stored.readColumns, file, stored.metadata, ['a', 'b'])
+    expect(stored.columnRequests).toEqual([])
     expect([...columns]).toEqual([['a', []], ['b', []]])
   })
 
   it('fills a name asked twice once', async () => {
     const stored = storedFile(numbers, [5])
-    const columns = await readColumnsByGroup(stored.readRows, file, stored.metadata, ['a', 'a'])
-    expect(stored.requests[0].columns).toEqual(['a'])
+    const columns = await readColumnsByGroup(stored.readColumns, file, stored.metadata, ['a', 'a'])
+    expect(stored.columnRequests[0].columns).toEqual(['a'])
     expect(columns.get('a')).toEqual(numbers.a)
+  })
+
+  it('writes every group into the lists made once at the row groups\' count, and hands those back', async () => {
+    const stored = storedFile(numbers, [2, 3])
+    const seen: ColumnReadRequest['lists'][] = []
+    const lengths: number[] = []
+    const readColumns = (request: ColumnReadRequest) => {
+      seen.push(request.lists)
+      lengths.push(request.lists[0].length)
+      return stored.readColumns(request)
+    }
+    const columns = await readColumnsByGroup(readColumns, file, stored.metadata, ['a', 'b'])
+    expect(seen[1]).toBe(seen[0])
+    expect(lengths).toEqual([5, 5])
+    expect(columns.get('a')).toBe(seen[0][0])
+    expect(columns.get('b')).toBe(seen[0][1])
+  })
+
+  it('keeps only the rows the reads wrote when the pages give fewer than the footer counts', async () => {
+    const stored = storedFile(numbers, [2, 3])
+    const readColumns = async (request: ColumnReadRequest) => Math.min(await stored.readColumns(request), 1)
+    const columns = await readColumnsByGroup(readColumns, file, stored.metadata, ['a'])
+    expect(columns.get('a')).toEqual([0, 2])
+    expect(columns.get('a')).toHaveLength(2)
   })
 
   it('fails whole when a later row group fails', async () => {
     const stored = storedFile(numbers, [2, 3])
     const failure = new Error('parquet column data not assembled')
-    const readRows = (request: RowReadRequest) => (request.rowStart > 0 ? Promise.reject(failure) : stored.readRows(request))
-    await expect(readColumnsByGroup(readRows, file, stored.metadata, ['a'])).rejects.toBe(failure)
+    const readColumns = (request: ColumnReadRequest) => (request.rowStart > 0 ? Promise.reject(failure) : stored.readColumns(request))
+    await expect(readColumnsByGroup(readColumns, file, stored.metadata, ['a'])).rejects.toBe(failure)
   })
 })

@@ -18,6 +18,25 @@ export interface RowReadRequest {
 
 export type RowReader = (request: RowReadRequest) => Promise<void>
 
+/** The options of a column read that the data layer passes, and no others. */
+export interface ColumnReadRequest {
+  file: AsyncBuffer
+  metadata: FileMetaData
+  columns: string[]
+  rowStart: number
+  rowEnd: number
+  /** One list per name of `columns`; the i-th row read goes to index `listOffset` + i. */
+  lists: ColumnValue[][]
+  listOffset: number
+}
+
+/** Writes the rows of a request into its lists and gives how many it wrote. */
+export type ColumnReader = (request: ColumnReadRequest) => Promise<number>
+
+// Lists are made at their full size up front up to this many rows; beyond it (a damaged footer's
+// count, say) they grow as rows are written, so no memory is claimed that the pages do not fill.
+const maxPresizedRows = 1 << 26
+
 export interface RowWindowOptions {
   /** Column names to read; every top-level column when absent. */
   columns?: string[]
@@ -68,40 +87,36 @@ export async function readWindowRows(
 
 /**
  * Whole columns, one row group per read so that the page can run between groups and a cancel
- * test can stop the work; a cancelled read holds whole row groups only.
+ * test can stop the work; a cancelled read holds whole row groups only. Each list is made once,
+ * at the row count of the row groups, and the reads write into it.
  */
 export async function readColumnsByGroup(
-  readRows: RowReader,
+  readColumns: ColumnReader,
   file: AsyncBuffer,
   metadata: FileMetaData,
   names: readonly string[],
   isCancelled?: () => boolean,
 ): Promise<WholeColumns> {
-  const result: WholeColumns = new Map()
-  for (const name of names) if (!result.has(name)) result.set(name, [])
   // A repeated name would have its one list filled once for every place it is asked for.
-  const distinct = [...result.keys()]
-  const lists = [...result.values()]
-  const width = lists.length
+  const distinct = [...new Set(names)]
+  let total = 0
+  for (const group of metadata.row_groups) total += Math.max(Number(group.num_rows ?? 0n), 0)
+  const size = Number.isSafeInteger(total) && total <= maxPresizedRows ? total : 0
+  const lists = distinct.map(() => new Array<ColumnValue>(size))
+  const result: WholeColumns = new Map()
+  for (let k = 0; k < distinct.length; k++) result.set(distinct[k], lists[k])
   let rowStart = 0
+  let filled = 0
   for (const group of metadata.row_groups) {
-    if (isCancelled?.()) return result
+    if (isCancelled?.()) break
     const groupRows = Number(group.num_rows ?? 0n)
-    await readRows({
-      file,
-      metadata,
-      columns: distinct,
-      rowStart,
-      rowEnd: rowStart + groupRows,
-      onComplete(received) {
-        for (let r = 0; r < received.length; r++) {
-          const values = received[r]
-          for (let w = 0; w < width; w++) lists[w].push(values[w])
-        }
-      },
+    filled += await readColumns({
+      file, metadata, columns: distinct, rowStart, rowEnd: rowStart + groupRows, lists, listOffset: filled,
     })
     rowStart += groupRows
     await yieldToEventLoop()
   }
+  // A cancelled read fills less than was made.
+  for (const list of lists) if (list.length > filled) list.length = filled
   return result
 }
