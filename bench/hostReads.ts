@@ -2,11 +2,12 @@
 // and the peak resident memory of the program and of its web process; beside them the bridge's rate
 // for 16 MiB slices in the same run (what a large reply should take) and the machine's load average.
 // Prints figures; asserts nothing. Run: npx vite-node bench/hostReads.ts [path of the automation build]
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { loadavg, tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { childPids, startDesktop, type DesktopSession } from '../test/desktop.js'
+import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { writePatternFile } from './patternFile.js'
+import { peakMiB, resetPeak, statusMiB, webProcessOf } from './processMemory.js'
 
 const mebibyte = 1024 * 1024
 const fileBytes = 256 * mebibyte
@@ -16,23 +17,6 @@ const sliceBytes = 16 * mebibyte
 const runs = 3
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
-
-function webProcessOf(host: number): number {
-  const web = childPids(host).find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'))
-  if (web === undefined) throw new Error('no web process')
-  return web
-}
-
-// The peak resident size is reset to the current one before each measure (clear_refs 5).
-function resetPeak(pid: number): void {
-  writeFileSync(`/proc/${pid}/clear_refs`, '5')
-}
-
-function statusMiB(pid: number, field: 'VmHWM' | 'VmRSS'): number {
-  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(`${field}:`)) ?? ''
-  return Number(line.replace(/\D+/g, '')) / 1024
-}
-const peakMiB = (pid: number) => statusMiB(pid, 'VmHWM')
 
 // Opens `count` files at offsets one `len` apart and reads them all at once; the time is the page's.
 const readAtOnce = `

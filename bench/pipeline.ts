@@ -14,9 +14,11 @@ import { filterRowIndices } from '../frontend/table/filter.js'
 import type { SortKey } from '../frontend/table/pipeline.js'
 import { viewSorter } from '../frontend/table/pipelineRun.js'
 import { comparatorSorter, type SliceSorter, sortInSlicesBy } from '../frontend/table/sortInSlices.js'
-import { duckdb, sqlString } from '../test/duckdb.js'
+import { duckdb } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'
+import { orderDigest as digest } from './keyBodies.js'
+import { duckdbSortedRows } from './references.js'
 
 const path = fixturePath('bench-5m.parquet')
 const columnsBenched = [
@@ -53,13 +55,6 @@ function allRows(count: number): number[] {
   const rows = new Array<number>(count)
   for (let r = 0; r < count; r++) rows[r] = r
   return rows
-}
-
-/** A digest of an order, so that processes can tell whether they sorted alike. */
-function digest(rows: readonly number[]): string {
-  let hash = 0x811c9dc5
-  for (let k = 0; k < rows.length; k++) hash = Math.imul(hash ^ rows[k], 0x01000193)
-  return (hash >>> 0).toString(16)
 }
 
 interface Figures { ms: number, peakBefore: number, peak: number, live: number, digest: string, extra: string }
@@ -100,10 +95,8 @@ async function measureDuckdb(column: string): Promise<Figures> {
   const connection = await duckdb()
   await connection.run(`SET threads = 1`)
   const peakBefore = peakMiB()
-  const sql = `SELECT r FROM (SELECT ${column}, row_number() OVER () - 1 AS r FROM read_parquet(${sqlString(path)}))
-    ORDER BY ${column} ASC NULLS LAST, r`
-  const [rows, ms] = await timed(async () => (await connection.runAndReadAll(sql)).getColumnsJS()[0] as number[])
-  return { ms, peakBefore, peak: peakMiB(), live: 0, digest: digest(rows.map(Number)), extra: 'text order by bytes' }
+  const [rows, ms] = await timed(() => duckdbSortedRows(path, column))
+  return { ms, peakBefore, peak: peakMiB(), live: 0, digest: digest(rows), extra: 'text order by bytes' }
 }
 
 function child(...args: string[]): Figures {

@@ -1,0 +1,123 @@
+// The key reader and sort benchmarks as bodies over a byte source, free of Node, so that the same
+// code runs in Node (V8) and, bundled, in the viewer's web view (JavaScriptCore): see webView.ts.
+import { readFooterMetadata } from '../frontend/parquet/footer.js'
+import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
+import { schemaRoot } from '../frontend/parquet/schema.js'
+import type { AsyncBuffer } from '../frontend/parquet/source.js'
+import { codeUnitOrderHolds, collator } from '../frontend/table/compare.js'
+import { runPipeline } from '../frontend/table/pipelineRun.js'
+import { yieldToEventLoop } from '../frontend/table/schedule.js'
+import { asciiCollation } from '../frontend/table/textSortKeys.js'
+
+export const firstRows = 500
+
+/** The footer and `firstRows` rows from `rowStart`; gives the count of rows delivered. */
+export async function readRowsFrom(file: AsyncBuffer, rowStart: number): Promise<number> {
+  const metadata = await readFooterMetadata(file)
+  let delivered = 0
+  await readParquetRows({
+    file, metadata, rowStart, rowEnd: rowStart + firstRows,
+    onComplete: (rows: RowArray[]) => { delivered = rows.length },
+  })
+  return delivered
+}
+
+/** The footer, then every top-level column of every row, one row group per call, as a whole-column read does it. */
+export async function readWholeFile(file: AsyncBuffer): Promise<number> {
+  const metadata = await readFooterMetadata(file)
+  const columns = schemaRoot(metadata).children.map((child) => child.element.name ?? '')
+  let groupStart = 0
+  let total = 0
+  for (const group of metadata.row_groups) {
+    const rows = Number(group.num_rows)
+    await readParquetRows({
+      file, metadata, columns, rowStart: groupStart, rowEnd: groupStart + rows,
+      onComplete: (delivered: RowArray[]) => { total += delivered.length },
+    })
+    groupStart += rows
+  }
+  return total
+}
+
+/** A digest of an order, so that runs in different engines or processes can tell whether they sorted alike. */
+export function orderDigest(rows: ArrayLike<number>): string {
+  let hash = 0x811c9dc5
+  for (let k = 0; k < rows.length; k++) hash = Math.imul(hash ^ rows[k], 0x01000193)
+  return (hash >>> 0).toString(16)
+}
+
+/** A run of the data layer sorting every row by `column`, its whole-column read included; gives the order's digest. */
+export async function sortAllRows(source: AsyncBuffer, column: string): Promise<string> {
+  const rowCount = Number((await readFooterMetadata(source)).num_rows)
+  const result = await runPipeline({
+    source,
+    rowCount,
+    pipeline: { sorts: [{ column, direction: 'asc' }], filters: [], groups: [] },
+    columnCache: new Map(),
+    isStale: () => false,
+  })
+  if (!result) throw new Error(`the sort by ${column} went stale`)
+  return orderDigest(result.view)
+}
+
+/** `count` yields to the event loop one after another, as a sliced sort takes them. */
+export async function chainedYields(count: number): Promise<number> {
+  for (let k = 0; k < count; k++) await yieldToEventLoop()
+  return count
+}
+
+/** The engine's default collation, which text sorts use, and which of the sorts' fast paths it allows. */
+export function collationFacts(): string {
+  const { locale, collation, sensitivity } = collator.resolvedOptions()
+  const start = performance.now()
+  const keys = asciiCollation() !== null
+  return `collator ${locale} (${collation}, ${sensitivity}), code-unit order ${codeUnitOrderHolds ? 'holds' : 'off'},`
+    + ` text sort keys ${keys ? 'on' : 'off'} (derived and checked in ${(performance.now() - start).toFixed(0)} ms)`
+}
+
+export interface KeyBody {
+  /** The fixture it reads, under build/fixtures. */
+  file: string
+  warmups: number
+  runs: number
+  /** Runs per measured sample, for a body near the page's clock step (WebKit's clock steps by whole milliseconds). */
+  batch?: number
+  run(source: AsyncBuffer): Promise<unknown>
+}
+
+export const yieldCount = 100
+
+// A multi-second body gets one warm-up: its first run is where the engines' optimizing tiers come in.
+export const keyBodies = {
+  rows: { file: 'bench-5m.parquet', warmups: 3, runs: 15, batch: 10, run: (source) => readRowsFrom(source, 0) },
+  columns: { file: 'bench-5m.parquet', warmups: 1, runs: 3, run: readWholeFile },
+  nested: { file: 'bench-nested.parquet', warmups: 1, runs: 3, run: readWholeFile },
+  amount: { file: 'bench-5m.parquet', warmups: 1, runs: 3, run: (source) => sortAllRows(source, 'amount') },
+  unique_key: { file: 'bench-5m.parquet', warmups: 1, runs: 3, run: (source) => sortAllRows(source, 'unique_key') },
+  yields: { file: 'bench-5m.parquet', warmups: 1, runs: 5, run: () => chainedYields(yieldCount) },
+} satisfies Record<string, KeyBody>
+
+export type KeyBodyName = keyof typeof keyBodies
+
+/** The time of each measured sample, a run's share of its batch (after the warm-ups, untimed), and what the last run gave. */
+export interface BodyTimes {
+  times: number[]
+  check: unknown
+}
+
+export async function timeRuns(run: () => Promise<unknown>, warmups: number, runs: number, batch = 1): Promise<BodyTimes> {
+  let check: unknown
+  for (let k = 0; k < warmups; k++) check = await run()
+  const times: number[] = []
+  for (let k = 0; k < runs; k++) {
+    const start = performance.now()
+    for (let b = 0; b < batch; b++) check = await run()
+    times.push((performance.now() - start) / batch)
+  }
+  return { times, check }
+}
+
+export function timeBody(name: KeyBodyName, source: () => AsyncBuffer): Promise<BodyTimes> {
+  const body: KeyBody = keyBodies[name]
+  return timeRuns(() => body.run(source()), body.warmups, body.runs, body.batch)
+}
