@@ -106,6 +106,11 @@ export function childPids(pid: number): number[] {
   }
 }
 
+/** Every process below `pid`: the confined web process runs under the sandbox's own launcher. */
+export function descendantPids(pid: number): number[] {
+  return childPids(pid).flatMap((child) => [child, ...descendantPids(child)])
+}
+
 function stop(proc: ChildProcess | undefined): void {
   if (proc && proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL')
 }

@@ -9,6 +9,8 @@ export interface FakeHostOptions {
   picked?: string | null
   /** The answer of `get_cli_file_path`. */
   cliPath?: string | null
+  /** Whether reads are served in the page's own process (`readInto`), and for which ids. */
+  direct?: (rid: number) => boolean
 }
 
 /** A host whose files all hold `content`, recording every command as its name and argument JSON. */
@@ -17,6 +19,14 @@ export function fakeHost(initial: Uint8Array, options: FakeHostOptions = {}) {
   const commands: string[] = []
   const positions = new Map<number, number>()
   let nextRid = 7
+  // One read from a handle's position, as the host makes it: what is there, up to the limit.
+  const readAt = (rid: number, len: number) => {
+    const at = positions.get(rid)!
+    const stop = Math.min(at + len, at + (options.readLimit ?? len), content.length)
+    const got = content.subarray(Math.min(at, content.length), stop)
+    positions.set(rid, at + got.length)
+    return got
+  }
   const bridge: HostBridge = {
     async invoke(command, args) {
       commands.push(`${command} ${JSON.stringify(args)}`)
@@ -39,13 +49,10 @@ export function fakeHost(initial: Uint8Array, options: FakeHostOptions = {}) {
           return args.offset
         case 'plugin:fs|read': {
           const len = args.len as number
-          const at = positions.get(rid)!
-          const stop = Math.min(at + len, at + (options.readLimit ?? len), content.length)
-          const got = content.subarray(Math.min(at, content.length), stop)
+          const got = readAt(rid, len)
           const reply = new Uint8Array(len + 8)
           reply.set(got)
           new DataView(reply.buffer).setBigUint64(len, BigInt(got.length))
-          positions.set(rid, at + got.length)
           return reply.buffer
         }
         case 'plugin:resources|close':
@@ -54,6 +61,16 @@ export function fakeHost(initial: Uint8Array, options: FakeHostOptions = {}) {
       }
       throw new Error(`Command ${command} not found`)
     },
+  }
+  if (options.direct) {
+    const served = options.direct
+    bridge.readInto = (rid, into) => {
+      if (!served(rid) || !positions.has(rid)) return undefined
+      commands.push(`readInto ${JSON.stringify({ rid, len: into.length })}`)
+      const got = readAt(rid, into.length)
+      into.set(got)
+      return got.length
+    }
   }
   return {
     bridge,

@@ -1,6 +1,12 @@
 /** The host's command bridge as the page sees it: a reply is a JSON value, or an ArrayBuffer for a file read. */
 export interface HostBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>
+  /**
+   * Reads an opened file from its position straight into `into`, as "plugin:fs|read" with `len` =
+   * its length would, in the page's own process: the count read, or undefined when that cannot
+   * serve the call and the command must go to the host.
+   */
+  readInto?(rid: number, into: Uint8Array): number | undefined
 }
 
 declare global {
@@ -15,5 +21,9 @@ export const pageBridge: HostBridge = {
     const bridge = typeof window === 'undefined' ? undefined : window.__TABRIN_BRIDGE__
     if (!bridge) return Promise.reject(new Error('no host bridge in this page'))
     return bridge.invoke(command, args)
+  },
+  readInto(rid, into) {
+    const bridge = typeof window === 'undefined' ? undefined : window.__TABRIN_BRIDGE__
+    return bridge?.readInto?.(rid, into)
   },
 }

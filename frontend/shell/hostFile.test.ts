@@ -9,6 +9,28 @@ const asArray = (buffer: ArrayBuffer) => [...new Uint8Array(buffer)]
 const range = (from: number, to: number) => [...bytes.subarray(from, to)]
 
 describe('fileSourceFromPath', () => {
+  it.each([
+    ['inside the file', 10, 30, 100],
+    ['across a short read', 0, 40, 15],
+    ['past the end', 90, 120, 100],
+  ])('reads a slice %s straight into its buffer when the page holds the file', async (_, start, end, readLimit) => {
+    const host = fakeHost(bytes, { readLimit, direct: () => true })
+    const source = await fileSourceFromPath(path, host.bridge)
+    host.commands.length = 0
+    expect(asArray(await source.slice(start, end))).toEqual(range(start, end))
+    expect(host.commands.some((c) => c.startsWith('plugin:fs|read'))).toBe(false)
+    expect(host.commands.filter((c) => c.startsWith('readInto'))[0]).toBe(`readInto {"rid":7,"len":${end - start}}`)
+    expect(host.openHandles.size).toBe(0)
+  })
+
+  it('asks the host for the read when the page cannot serve it', async () => {
+    const host = fakeHost(bytes, { direct: () => false })
+    const source = await fileSourceFromPath(path, host.bridge)
+    host.commands.length = 0
+    expect(asArray(await source.slice(10, 30))).toEqual(range(10, 30))
+    expect(host.commands).toContain('plugin:fs|read {"rid":7,"len":20}')
+  })
+
   it('measures the file once, with the path alone', async () => {
     const host = fakeHost(bytes)
     const source = await fileSourceFromPath(path, host.bridge)

@@ -20,6 +20,9 @@ class HostFileHandle {
   /** Reads into `buffer` from the file's position; the count read, or null at the end of the file. */
   async read(buffer: Uint8Array): Promise<number | null> {
     if (buffer.length === 0) return 0
+    // Straight into the slice's buffer when the page's process holds the file: no reply to copy.
+    const direct = this.bridge.readInto?.(this.rid, buffer)
+    if (direct !== undefined) return direct === 0 ? null : direct
     const reply = await this.bridge.invoke('plugin:fs|read', { rid: this.rid, len: buffer.length })
     // A reply of the wrong shape would otherwise pass zeros off as file bytes.
     if (!(reply instanceof ArrayBuffer) || reply.byteLength !== buffer.length + countTrailerBytes) {
@@ -49,7 +52,8 @@ async function readRange(handle: HostFileHandle, start: number, end: number): Pr
     if (!count) break
     filled += count
   }
-  return buffer.slice(0, filled).buffer
+  // A full slice is its own buffer; only a slice cut short by the end of the file is copied.
+  return filled === buffer.length ? buffer.buffer : buffer.slice(0, filled).buffer
 }
 
 /**

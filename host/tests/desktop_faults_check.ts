@@ -1,13 +1,13 @@
 // The real program under Xvfb, under faults and hostile input: a file name that is not UTF-8 (from the
 // GTK chooser and from the command line), a page that opens without closing and reloads, a FIFO, a
-// killed web process, and script that replaces `window.fetch`. Uses the bridge directly, never the
-// page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
+// killed web process, script that replaces `window.fetch`, and reads served in the confined web
+// process against the host's own. Uses the bridge directly, never the page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
 import { execFile, execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { promisify } from 'node:util'
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { childPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { descendantPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
 const overallTimeoutMs = 170_000
@@ -41,7 +41,7 @@ async function readsContent(session: DesktopSession, path: string): Promise<bool
 }
 
 function webProcessOf(host: number): number | undefined {
-  return childPids(host).find((pid) => {
+  return descendantPids(host).find((pid) => {
     try {
       return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') && !gone(pid)
     } catch {
@@ -275,6 +275,211 @@ async function fifo(): Promise<void> {
   check('the program ends by itself when its session ends', session.endedAlone() === true)
 }
 
+// One open, seek, read and close per slice, through `invoke` and through `readInto`; the replies
+// and the bytes read in base64, and what `readInto` answered (undefined: not served in the page).
+const readSlices = `
+  const [path, slices] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const base64 = (bytes) => {
+    let text = ''
+    for (const b of bytes) text += String.fromCharCode(b)
+    return btoa(text)
+  }
+  const opened = async (offset, use) => {
+    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+    try {
+      await bridge.invoke('plugin:fs|seek', { rid, offset, whence: 0 })
+      return await use(rid)
+    } finally {
+      await bridge.invoke('plugin:resources|close', { rid })
+    }
+  }
+  const out = []
+  for (const [offset, len] of slices) {
+    const reply = await opened(offset, async (rid) => base64(new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len }))))
+    const direct = await opened(offset, async (rid) => {
+      const into = new Uint8Array(len)
+      const count = bridge.readInto(rid, into)
+      return { count: count ?? null, bytes: base64(into.subarray(0, count ?? 0)) }
+    })
+    out.push({ reply, direct })
+  }
+  return out`
+
+// A closed id, for each way of reading or seeking it.
+const closedIdRefusals = `
+  const [path] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+  await bridge.invoke('plugin:resources|close', { rid })
+  const refusal = async (command, callArgs) => {
+    try {
+      await bridge.invoke(command, callArgs)
+      return 'no refusal'
+    } catch (e) {
+      return e.message
+    }
+  }
+  return {
+    rid,
+    read: await refusal('plugin:fs|read', { rid, len: 4 }),
+    seek: await refusal('plugin:fs|seek', { rid, offset: 0, whence: 0 }),
+    direct: bridge.readInto(rid, new Uint8Array(4)) ?? null,
+  }`
+
+// Every way a page script might reach a file by its path, and the page's own read function.
+const pathReads = `
+  const outcomes = {}
+  outcomes.fetch = await fetch('file:///etc/hostname').then((r) => r.text().then((t) => 'read ' + t.length), () => 'refused')
+  outcomes.xhr = await new Promise((resolve) => {
+    const request = new XMLHttpRequest()
+    request.onload = () => resolve('read ' + request.responseText.length)
+    request.onerror = () => resolve('refused')
+    try {
+      request.open('GET', 'file:///etc/hostname')
+      request.send()
+    } catch {
+      resolve('refused')
+    }
+  })
+  outcomes.frame = await new Promise((resolve) => {
+    const frame = document.createElement('iframe')
+    frame.onload = () => {
+      try {
+        resolve(frame.contentDocument && frame.contentDocument.body.textContent ? 'read' : 'refused')
+      } catch {
+        resolve('refused')
+      }
+    }
+    frame.src = 'file:///etc/hostname'
+    document.body.appendChild(frame)
+    // An ignored navigation loads nothing: the frame keeps its empty document.
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve('refused'), 500)))
+  })
+  const blank = document.createElement('iframe')
+  document.body.appendChild(blank)
+  outcomes.hidden = !('__TABRIN_FILES__' in window) && !('__TABRIN_FILES__' in blank.contentWindow)
+  return outcomes`
+
+// Per call, in the page: a 16-byte read at the start of the file, served in the page and through invoke.
+const smallReadMicros = `
+  const [path, calls] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+  const into = new Uint8Array(16)
+  let start = performance.now()
+  for (let i = 0; i < calls; i++) {
+    await bridge.invoke('plugin:fs|seek', { rid, offset: 0, whence: 0 })
+    bridge.readInto(rid, into)
+  }
+  const direct = ((performance.now() - start) * 1000) / (2 * calls)
+  start = performance.now()
+  for (let i = 0; i < calls; i++) await bridge.invoke('plugin:fs|read', { rid, len: 16 })
+  const invoked = ((performance.now() - start) * 1000) / calls
+  await bridge.invoke('plugin:resources|close', { rid })
+  return { direct, invoked }`
+
+function descriptorsOf(pid: number, path: string): number {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).filter((fd) => {
+      try {
+        return readlinkSync(`/proc/${pid}/fd/${fd}`) === path
+      } catch {
+        return false
+      }
+    }).length
+  } catch {
+    return 0
+  }
+}
+
+// Reads served in the confined web process on the descriptors the host handed over, against the
+// same program without its module beside it (so every read goes through the host).
+async function pageReads(): Promise<void> {
+  const file = join(dir, 'page-reads.parquet')
+  const bytes = Buffer.from(Array.from({ length: 300_007 }, (_, i) => (i * 167 + (i >> 9)) & 0xff))
+  writeFileSync(file, bytes)
+  const size = bytes.length
+  const slices = [[1000, 65_536], [0, 10], [17, 0], [size - 100, 4096], [size, 16], [size + 5000, 8]]
+  const hostOnly = join(dir, 'host-only')
+  execFileSync('mkdir', ['-p', hostOnly])
+  copyFileSync(binary, join(hostOnly, 'tabrin-automation'))
+  chmodSync(join(hostOnly, 'tabrin-automation'), 0o755)
+
+  type Read = { reply: string; direct: { count: number | null; bytes: string } }
+  const viaHost = await startDesktop(join(hostOnly, 'tabrin-automation'), [file])
+  let expected: Read[]
+  try {
+    await viaHost.run(bridgeInvoke, 'get_cli_file_path', {})
+    expected = await viaHost.run<Read[]>(readSlices, file, slices)
+    check('without the module every read goes to the host', expected.every((r) => r.direct.count === null), expected.map((r) => r.direct))
+  } finally {
+    await viaHost.close()
+  }
+
+  const session = await startDesktop(binary, [file])
+  try {
+    await session.run(bridgeInvoke, 'get_cli_file_path', {})
+    const got = await session.run<Read[]>(readSlices, file, slices)
+    slices.forEach(([offset, len], i) => {
+      const hostReply = Buffer.from(expected[i].reply, 'base64')
+      const count = Number(hostReply.readBigUInt64BE(hostReply.length - 8))
+      check(
+        `a read of ${len} bytes at ${offset} of ${size} replies the host's exact bytes, in the page and through invoke`,
+        got[i].reply === expected[i].reply && got[i].direct.count === count &&
+          Buffer.from(got[i].direct.bytes, 'base64').equals(hostReply.subarray(0, count)),
+        { got: got[i].direct.count, count },
+      )
+    })
+
+    const closed = await session.run<{ rid: number; read: string; seek: string; direct: number | null }>(closedIdRefusals, file)
+    const invalid = `The resource id ${closed.rid} is invalid.`
+    check('a closed id is refused with the host\'s text and read nowhere', closed.read === invalid && closed.seek === invalid && closed.direct === null, closed)
+
+    const paths = await session.run<Record<string, string | boolean>>(pathReads)
+    check(
+      'page script reaches no file by its path, nor the page\'s read function',
+      paths.fetch === 'refused' && paths.xhr === 'refused' && paths.frame === 'refused' && paths.hidden === true,
+      paths,
+    )
+
+    const host = session.programPid()
+    const web = host === undefined ? undefined : webProcessOf(host)
+    if (web === undefined) throw new Error('no web process')
+    const opened = await session.run<{ rids: number[] }>(openUntilRefused, file, 40)
+    check(
+      'the confined web process holds the opened files\' descriptors but cannot see the file by its path',
+      descriptorsOf(web, file) >= opened.rids.length && !existsSync(`/proc/${web}/root${file}`) && existsSync(file),
+      { held: descriptorsOf(web, file), opened: opened.rids.length },
+    )
+
+    const latency = await session.run<{ direct: number; invoked: number }>(smallReadMicros, file, 500)
+    console.log(`info a small read: ${latency.direct.toFixed(1)} µs a call in the page, ${latency.invoked.toFixed(1)} µs through invoke`)
+
+    const stale = opened.rids[opened.rids.length - 1]
+    const before = Date.now()
+    await session.run(`setTimeout(() => location.reload(), 0)`)
+    await waitForPage(session, before)
+    const afterReload = await session.run<{ read: string; direct: number | null }>(`
+      const [rid] = args
+      const bridge = window.__TABRIN_BRIDGE__
+      const direct = bridge.readInto(rid, new Uint8Array(4)) ?? null
+      try {
+        await bridge.invoke('plugin:fs|read', { rid, len: 4 })
+        return { read: 'no refusal', direct }
+      } catch (e) {
+        return { read: e.message, direct }
+      }`, stale)
+    check(
+      'an id from before a reload is refused with the host\'s text and read nowhere',
+      afterReload.read === `The resource id ${stale} is invalid.` && afterReload.direct === null,
+      afterReload,
+    )
+  } finally {
+    await session.close()
+  }
+}
+
 // Parses an XWD screenshot of the root window (32 bits a pixel) and counts the colours of the area
 // the window covers; a blank window has one.
 function windowColours(xwd: Buffer, width: number, height: number): number {
@@ -378,7 +583,15 @@ const watchdog = setTimeout(() => {
 }, overallTimeoutMs)
 
 try {
-  for (const part of [nonUtf8FromTheCommandLine, nonUtf8FromTheChooser, hostileScript, fifo, openWithoutClosing, killedWebProcess]) {
+  for (const part of [
+    nonUtf8FromTheCommandLine,
+    nonUtf8FromTheChooser,
+    hostileScript,
+    fifo,
+    openWithoutClosing,
+    pageReads,
+    killedWebProcess,
+  ]) {
     if (only && part.name !== only) continue
     try {
       await part()

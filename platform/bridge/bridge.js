@@ -94,6 +94,22 @@
     return filled === apply(lengthOf, out, []) ? buffer : apply(sliceBuffer, buffer, [0, filled])
   }
 
+  // Reads from the file's position straight into `into` (a Uint8Array), as "plugin:fs|read" with
+  // `len` = its length would: the count read, or undefined when the web process cannot serve it, and
+  // the caller then asks the host with that command.
+  function readInto(rid, into) {
+    if (files === undefined || !isId(rid)) return undefined
+    let size
+    try {
+      size = apply(lengthOf, into, [])
+    } catch {
+      return undefined
+    }
+    if (size > largestRead) return undefined
+    const count = apply(files, undefined, [key, 'read', rid, into])
+    return count < 0 ? undefined : count
+  }
+
   async function invoke(command, args = {}) {
     if (files !== undefined && args !== null && typeof args === 'object') {
       const reply = served(command, args)
@@ -114,7 +130,7 @@
   }
 
   defineProperty(window, '__TABRIN_BRIDGE__', {
-    value: freeze({ invoke }),
+    value: freeze({ invoke, readInto }),
     writable: false,
     configurable: false,
     enumerable: false,
