@@ -8,7 +8,8 @@
 namespace tabrin::platform::gtk {
 
 // Sends opened files' descriptors to the web process of the window's one view, with the rights the
-// grant gives the caller for reading and seeking; a caller granted neither gets none.
+// grant gives the caller for reading and seeking (a caller granted neither gets none), each for the
+// document that the web process last announced.
 class ViewHandoff : public DescriptorHandoff {
  public:
   explicit ViewHandoff(Bridge& bridge) : bridge_(bridge) {}
@@ -21,8 +22,11 @@ class ViewHandoff : public DescriptorHandoff {
   void hand_over(const CallerInfo& caller, ResourceId rid, int fd) override;
 
  private:
+  static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+
   Bridge& bridge_;
   WebKitWebView* view_ = nullptr;  // weak: cleared by GObject when the view goes
+  std::uint64_t document_ = 0;  // none announced yet: nothing is sent
 };
 
 // What the grant lets `caller` do with a handed file by itself.

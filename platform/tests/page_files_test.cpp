@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t file_bytes = 1000;
 constexpr ResourceId rid = 7;
+constexpr std::uint64_t document = 0x5eed;
 
 // A file opened by the host's service, and the page's descriptor of it as the handoff makes one
 // (a duplicate: the same open file, so one position).
@@ -32,6 +33,7 @@ struct PageFilesFixture : ::testing::Test {
   PageFiles files;
 
   PageFilesFixture() {
+    files.new_document(document);
     std::string templ = (fs::temp_directory_path() / "tabrin-page-files-XXXXXX").string();
     path = fs::path(mkdtemp(templ.data())) / "file.parquet";
     content.resize(file_bytes);
@@ -75,7 +77,7 @@ struct Slice {
 };
 
 TEST_F(PageFilesFixture, ReadsTheSameRepliesAsTheHostInsideAcrossAndPastTheEnd) {
-  files.add(rid, handed(), {true, true});
+  files.add(document, rid, handed(), {true, true});
   for (const Slice slice : {Slice{0, 10}, Slice{123, 400}, Slice{990, 10}, Slice{990, 64}, Slice{1000, 16},
                             Slice{5000, 8}, Slice{0, 0}, Slice{0, 4096}}) {
     SCOPED_TRACE(std::to_string(slice.offset) + "+" + std::to_string(slice.len));
@@ -87,7 +89,7 @@ TEST_F(PageFilesFixture, ReadsTheSameRepliesAsTheHostInsideAcrossAndPastTheEnd) 
 }
 
 TEST_F(PageFilesFixture, SharesThePositionWithTheHostsDescriptor) {
-  files.add(rid, handed(), {true, true});
+  files.add(document, rid, handed(), {true, true});
   fs_seek(table, host_rid, 100, 0);
   std::vector<std::uint8_t> got(50);
   ASSERT_EQ(files.read(rid, got), 50u);
@@ -96,31 +98,37 @@ TEST_F(PageFilesFixture, SharesThePositionWithTheHostsDescriptor) {
   EXPECT_EQ(fs_seek(table, host_rid, 0, 1), 150u);
 }
 
-TEST_F(PageFilesFixture, ServesOnlyWhatTheGrantAllowsAndNothingAfterADropOrANewDocument) {
+TEST_F(PageFilesFixture, ServesOnlyWhatTheGrantAllowsForTheCurrentDocumentAndNothingAfterADrop) {
   std::vector<std::uint8_t> buffer(8);
-  files.add(rid, handed(), {true, false});
+  files.add(document, rid, handed(), {true, false});
   EXPECT_TRUE(files.read(rid, buffer).has_value());
   EXPECT_FALSE(files.seek(rid, 0, SEEK_SET).has_value());
-  files.add(rid, handed(), {false, true});
+  files.add(document, rid, handed(), {false, true});
   EXPECT_FALSE(files.read(rid, buffer).has_value());
   EXPECT_TRUE(files.seek(rid, 0, SEEK_SET).has_value());
   EXPECT_FALSE(files.read(rid + 1, buffer).has_value());
 
   files.drop(rid);
   EXPECT_FALSE(files.seek(rid, 0, SEEK_SET).has_value());
-  files.add(rid, handed(), {true, true});
-  files.add(rid + 1, handed(), {true, true});
-  files.clear();
+  files.add(document, rid, handed(), {true, true});
+  files.add(document, rid + 1, handed(), {true, true});
+  files.new_document(document + 1);
   EXPECT_EQ(files.size(), 0u);
   EXPECT_FALSE(files.read(rid + 1, buffer).has_value());
+  // Sent for the document before, and arriving after the new one began.
+  files.add(document, rid, handed(), {true, true});
+  EXPECT_EQ(files.size(), 0u);
+  files.add(document + 1, rid, handed(), {true, true});
+  EXPECT_EQ(files.size(), 1u);
+  files.drop(rid);
   // Neither a grant of nothing nor a closed descriptor is kept.
-  files.add(rid, handed(), {false, false});
-  files.add(rid + 1, UniqueFd(), {true, true});
+  files.add(document + 1, rid, handed(), {false, false});
+  files.add(document + 1, rid + 1, UniqueFd(), {true, true});
   EXPECT_EQ(files.size(), 0u);
 }
 
 TEST_F(PageFilesFixture, LeavesAFailingSeekToTheHost) {
-  files.add(rid, handed(), {true, true});
+  files.add(document, rid, handed(), {true, true});
   EXPECT_FALSE(files.seek(rid, -1, SEEK_SET).has_value());
   EXPECT_FALSE(files.seek(rid, 0, 7).has_value());
 }

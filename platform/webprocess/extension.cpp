@@ -1,6 +1,7 @@
 // The web process's side of the page's file reads: it keeps the descriptors that the host sends for
 // the files it opened, and gives the page's bridge script one native function to read and seek them.
 #include <gio/gunixfdlist.h>
+#include <sys/random.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cmath>
@@ -101,11 +102,27 @@ double call_files(GPtrArray* args, gpointer data) {
   return not_served;
 }
 
+// Random, so that no token of a page's earlier document (or of an earlier process) comes again.
+std::uint64_t document_token() {
+  std::uint64_t token = 0;
+  while (token == 0) {
+    if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token)) {
+      token = static_cast<std::uint64_t>(g_get_monotonic_time()) ^ g_random_int();
+    }
+  }
+  return token;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
   if (!webkit_frame_is_main_frame(frame)) return;
   auto& files = files_of(page);
-  // A new document: what the last one held is gone with it, as the host's resource table is.
-  files->clear();
+  // A new document: what the last one held is gone with it, as the host's resource table is. The
+  // host learns the new token before any script of this document can ask it to open a file.
+  const std::uint64_t document = document_token();
+  files->new_document(document);
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(document_message_name, g_variant_new(document_message_format, document)), nullptr,
+      nullptr, nullptr);
   const char* uri = webkit_frame_get_uri(frame);
   if (!uri || !std::string_view(uri).starts_with(app_page_prefix)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
@@ -130,12 +147,13 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
       g_unix_fd_list_get_length(fds) != 1) {
     return TRUE;
   }
+  guint64 document = 0;
   guint32 rid = 0;
   gboolean read = FALSE;
   gboolean seek = FALSE;
-  g_variant_get(parameters, handoff_message_format, &rid, &read, &seek);
+  g_variant_get(parameters, handoff_message_format, &document, &rid, &read, &seek);
   UniqueFd fd(g_unix_fd_list_get(fds, 0, nullptr));  // a descriptor of our own
-  files_of(page)->add(rid, std::move(fd), HandoffRights{read != FALSE, seek != FALSE});
+  files_of(page)->add(document, rid, std::move(fd), HandoffRights{read != FALSE, seek != FALSE});
   return TRUE;
 }
 

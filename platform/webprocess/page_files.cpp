@@ -7,14 +7,17 @@
 
 namespace tabrin::platform {
 
-void PageFiles::add(ResourceId rid, UniqueFd fd, HandoffRights rights) {
-  if (fd.get() < 0 || !rights.any()) return;
+void PageFiles::add(std::uint64_t document, ResourceId rid, UniqueFd fd, HandoffRights rights) {
+  if (document == 0 || document != document_ || fd.get() < 0 || !rights.any()) return;
   files_.insert_or_assign(rid, Entry{std::move(fd), rights});
 }
 
 void PageFiles::drop(ResourceId rid) { files_.erase(rid); }
 
-void PageFiles::clear() { files_.clear(); }
+void PageFiles::new_document(std::uint64_t document) {
+  files_.clear();
+  document_ = document;
+}
 
 std::optional<std::size_t> PageFiles::read(ResourceId rid, std::span<std::uint8_t> into) const {
   const auto it = files_.find(rid);

@@ -17,11 +17,12 @@ namespace tabrin::platform {
 // Every answer of "nothing" leaves the call to the host, whose reply (or refusal) then stands.
 class PageFiles {
  public:
-  // A later descriptor under the same id replaces the earlier one.
-  void add(ResourceId rid, UniqueFd fd, HandoffRights rights);
+  // A later descriptor under the same id replaces the earlier one; one sent for another document
+  // than the current one is dropped.
+  void add(std::uint64_t document, ResourceId rid, UniqueFd fd, HandoffRights rights);
   void drop(ResourceId rid);
   // A new document: no id from the one before it may be served here.
-  void clear();
+  void new_document(std::uint64_t document);
   std::size_t size() const { return files_.size(); }
 
   // One system read into `into` from the file's position (shared with the host's descriptor), as
@@ -36,6 +37,7 @@ class PageFiles {
     HandoffRights rights;
   };
   std::map<ResourceId, Entry> files_;
+  std::uint64_t document_ = 0;
 };
 
 }  // namespace tabrin::platform
