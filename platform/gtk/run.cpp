@@ -24,6 +24,8 @@ namespace tabrin::platform {
 namespace {
 
 constexpr unsigned max_workers = 8;
+// Where the web engine looks for the launcher of its confined processes; without it none starts.
+constexpr const char* sandbox_launcher = "/usr/bin/bwrap";
 
 std::string replace_all(std::string text, std::string_view token, std::string_view value) {
   for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
@@ -66,6 +68,9 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   if (!context.assets || !context.access) return "the application context has no assets or no access check";
   raise_descriptor_limit();
   if (!gtk_init_check(nullptr, nullptr)) return "GTK could not be initialised (is a display available?)";
+  if (!g_file_test(sandbox_launcher, G_FILE_TEST_IS_EXECUTABLE)) {
+    return std::string("the web process runs confined, which needs bubblewrap at ") + sandbox_launcher;
+  }
 
   gtk::GlibMainThread main_thread;
   TaskRuntime tasks(std::clamp(std::thread::hardware_concurrency(), 2u, max_workers));
