@@ -6,7 +6,7 @@ import { halfFloatFromBytes } from './halfFloat.js'
 import { int96ToNanos } from './int96.js'
 import { builtInParsers, type ValueParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
-import type { SchemaElement } from './types.js'
+import type { ConvertedType, LogicalTypeName, PhysicalType, SchemaElement } from './types.js'
 
 /** What conversion reads of a chunk's read context. */
 export interface ConvertContext {
@@ -93,6 +93,30 @@ export function convertValues(values: ConvertedValues, context: ConvertContext):
     return timestamps(values, parsers, logical.unit)
   }
   return values
+}
+
+const byteTypes: PhysicalType[] = ['BYTE_ARRAY', 'FIXED_LEN_BYTE_ARRAY']
+// The physical types each converting annotation is read from: on any other, its conversion would
+// meet values of another kind (texts decoded from numbers, days from doubles).
+const convertedFrom: Partial<Record<ConvertedType, PhysicalType[]>> = {
+  DECIMAL: ['INT32', 'INT64', ...byteTypes], DATE: ['INT32'], TIMESTAMP_MILLIS: ['INT64'], TIMESTAMP_MICROS: ['INT64'],
+  JSON: byteTypes, UTF8: byteTypes, ENUM: byteTypes, UINT_64: ['INT64'], UINT_32: ['INT32'],
+}
+const logicalFrom: Partial<Record<LogicalTypeName, PhysicalType[]>> = {
+  STRING: byteTypes, JSON: byteTypes, GEOMETRY: byteTypes, GEOGRAPHY: byteTypes, FLOAT16: ['FIXED_LEN_BYTE_ARRAY'], TIMESTAMP: ['INT64'],
+}
+
+/** Fails a leaf whose converting annotations do not fit its physical type (a damaged schema), before any page is read. */
+export function requireConvertible(element: SchemaElement, path: string): void {
+  const { type, converted_type: converted, logical_type: logical } = element
+  const fits = (types: PhysicalType[] | undefined) => types === undefined || (type !== undefined && types.includes(type))
+  const unsigned = logical?.type === 'INTEGER' && logical.isSigned === false && (logical.bitWidth === 64 || logical.bitWidth === 32)
+  if (!fits(converted && convertedFrom[converted])) {
+    throw new Error(`parquet column ${path} of type ${type} cannot hold ${converted} values`)
+  }
+  if (!fits(logical?.type && logicalFrom[logical.type]) || (unsigned && type !== (logical.bitWidth === 64 ? 'INT64' : 'INT32'))) {
+    throw new Error(`parquet column ${path} of type ${type} cannot hold ${logical?.type} values`)
+  }
 }
 
 /**

@@ -1,6 +1,8 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
-import { convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts } from './convert.js'
+import {
+  convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts, requireConvertible,
+} from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import type { DecodedValues } from './encodings.js'
@@ -12,7 +14,7 @@ import { decodePlainValues, plainBooleans } from './plain.js'
 import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
 import { decodeSplitStreams } from './splitStreams.js'
 import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
-import type { Encoding, PageType } from './types.js'
+import type { Encoding, PageType, PhysicalType } from './types.js'
 import { asNumber, asRecord, put } from './thriftFields.js'
 
 export interface PageStatistics {
@@ -197,11 +199,14 @@ function flatLength(lists: ValueList[]): number {
   return total
 }
 
-/** Fails a chunk whose physical type is not its schema leaf's: its bytes would be read as another type. */
+/**
+ * Fails a chunk whose physical type is not its schema leaf's (its bytes would be read as another
+ * type), or whose leaf's annotations do not fit that type.
+ */
 function requireLeafType({ type, element, pathInSchema }: ColumnReadContext): void {
-  if (type !== element.type) {
-    throw new Error(`parquet column ${pathInSchema.join('.')} is ${type} in its chunk but ${element.type} in the schema`)
-  }
+  const path = pathInSchema.join('.')
+  if (type !== element.type) throw new Error(`parquet column ${path} is ${type} in its chunk but ${element.type} in the schema`)
+  requireConvertible(element, path)
 }
 
 /** A data page's entry count, which may not exceed what its chunk's `num_values` leaves. */
@@ -303,7 +308,7 @@ export function readOnePage(
       if (simple && rowsToSkip > (dataHeader.num_values ?? 0)) {
         return { skipped: requireEntries(dataHeader.num_values) }
       }
-      encoding = requireDictionary(dataHeader.encoding, dictionary)
+      encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
       const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
       if (window) {
         if (window.first === window.end) return { skipped: window.end }
@@ -325,7 +330,7 @@ export function readOnePage(
         }
         return { skipped: requireEntries(dataHeader.num_rows) }
       }
-      encoding = requireDictionary(dataHeader.encoding, dictionary)
+      encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
       const window = simple && dataHeader.num_rows === dataHeader.num_values
         ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead)
         : undefined
@@ -354,11 +359,24 @@ export function readOnePage(
   throw new Error(`parquet unsupported page type: ${type}`)
 }
 
-/** A data page's encoding, failed when it is dictionary-encoded in a chunk that has no dictionary page. */
-function requireDictionary(encoding: Encoding | undefined, dictionary: ArrayLike<ColumnValue> | undefined): Encoding | undefined {
+const byteArrayTypes: PhysicalType[] = ['BYTE_ARRAY', 'FIXED_LEN_BYTE_ARRAY']
+/** The physical types whose values an encoding holds, where it does not hold every type's. */
+const encodedTypes: Partial<Record<Encoding, PhysicalType[]>> = {
+  RLE: ['BOOLEAN'], DELTA_BINARY_PACKED: ['INT32', 'INT64'], DELTA_LENGTH_BYTE_ARRAY: byteArrayTypes, DELTA_BYTE_ARRAY: byteArrayTypes,
+}
+
+/**
+ * A data page's encoding, failed when it is dictionary-encoded in a chunk that has no dictionary
+ * page, or holds no values of the column's type: either would show indices or integers as its values.
+ */
+function requireEncoding(
+  encoding: Encoding | undefined, dictionary: ArrayLike<ColumnValue> | undefined, type: PhysicalType | undefined,
+): Encoding | undefined {
   if (dictionary === undefined && (encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY')) {
     throw new Error(`parquet ${encoding} page without a dictionary page`)
   }
+  const types = encoding && encodedTypes[encoding]
+  if (types && !(type && types.includes(type))) throw new Error(`parquet ${encoding} page in a ${type} column`)
   return encoding
 }
 
