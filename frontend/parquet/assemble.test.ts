@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from './columnValue.js'
-import { assembleLevels, buildNestedValues, type ColumnDataMap, type ValueList, zipMap, zipStruct } from './assemble.js'
+import {
+  absentGroupLevel, assembleLevels, buildNestedValues, type ColumnDataMap, type ValueList, zipMap, zipStruct,
+} from './assemble.js'
 import { builtInParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
 import type { ConvertedType, FieldRepetitionType, SchemaElement } from './types.js'
@@ -55,6 +57,13 @@ function assemble(path: SchemaNode[], pages: [number, number][][], values: Colum
   return output
 }
 
+/** Leaf data with each mark of an absent group written as `absent@` and its schema depth. */
+function marked(value: unknown): unknown {
+  const level = absentGroupLevel(value)
+  if (level !== undefined) return `absent@${level}`
+  return Array.isArray(value) ? value.map(marked) : value
+}
+
 const threeLevel = tree(g('l', 'OPTIONAL', [g('list', 'REPEATED', [leaf('element', 'OPTIONAL')])], 'LIST'))
 const twoLevel = tree(g('l', 'OPTIONAL', [leaf('item', 'REPEATED')], 'LIST'))
 const repeatedLeaf = tree(leaf('r', 'REPEATED'))
@@ -70,34 +79,42 @@ const mapOfStructs = tree(g('m', 'REQUIRED', [g('key_value', 'REPEATED', [
 ])], 'MAP'))
 const oddMap = tree(g('m', 'OPTIONAL', [g('kv', 'REPEATED', [leaf('k', 'REQUIRED'), leaf('v', 'OPTIONAL')])], 'MAP'))
 const flat = tree(leaf('o', 'OPTIONAL'), leaf('q', 'REQUIRED'))
+const structOfGroups = tree(g('s', 'OPTIONAL', [g('a', 'OPTIONAL', [leaf('x', 'OPTIONAL')]), g('b', 'OPTIONAL', [leaf('y', 'OPTIONAL')])]))
+const listInStruct = tree(g('s', 'OPTIONAL', [g('t', 'OPTIONAL', [g('list', 'REPEATED', [leaf('element', 'OPTIONAL')])], 'LIST')]))
 
 describe('assembleLevels', () => {
-  it.each<[string, SchemaNode[], [number, number][][], ColumnValue[][], ColumnValue[]]>([
+  // An OPTIONAL group makes no list of its own: an absent one is marked with its depth.
+  it.each<[string, SchemaNode[], [number, number][][], ColumnValue[][], unknown[]]>([
     ['three-level list', pathTo(threeLevel, 'l', 'list', 'element'),
       [[[3, 0], [2, 1], [3, 1], [0, 0], [1, 0], [2, 0], [3, 0]]], [[1, 3, 5]],
-      [[[1, null, 3]], [], [[]], [[null]], [[5]]]],
+      [[1, null, 3], 'absent@1', [], [null], [5]]],
     ['two-level list', pathTo(twoLevel, 'l', 'item'), [[[2, 0], [2, 1], [0, 0], [1, 0]]], [[1, 2]],
-      [[[1, 2]], [], [null]]],
+      [[1, 2], 'absent@1', null]],
     ['top-level repeated leaf', pathTo(repeatedLeaf, 'r'), [[[1, 0], [1, 1], [0, 0]]], [[1, 2]], [[1, 2], null]],
     ['three-level list cut across pages', pathTo(threeLevel, 'l', 'list', 'element'),
-      [[[3, 0], [3, 1]], [[3, 1], [3, 0]]], [[1, 2], [3, 4]], [[[1, 2, 3]], [[4]]]],
+      [[[3, 0], [3, 1]], [[3, 1], [3, 0]]], [[1, 2], [3, 4]], [[1, 2, 3], [4]]],
     ['two-level list cut across pages', pathTo(twoLevel, 'l', 'item'),
-      [[[2, 0], [2, 1]], [[2, 1], [2, 0]]], [[1, 2], [3, 4]], [[[1, 2, 3]], [[4]]]],
+      [[[2, 0], [2, 1]], [[2, 1], [2, 0]]], [[1, 2], [3, 4]], [[1, 2, 3], [4]]],
     ['repeated leaf cut across pages', pathTo(repeatedLeaf, 'r'),
       [[[1, 0], [1, 1]], [[1, 1], [1, 0]]], [[1, 2], [3, 4]], [[1, 2, 3], [4]]],
     ['list of lists cut inside the inner list', pathTo(listOfLists, 'outer', 'list', 'element', 'list', 'element'),
       [[[5, 0], [5, 2]], [[5, 2], [5, 1], [5, 0]]], [[1, 2], [3, 4, 5]],
-      [[[[[1, 2, 3]], [[4]]]], [[[[5]]]]]],
+      [[[1, 2, 3], [4]], [[5]]]],
+    ['list of lists with an absent list at each level', pathTo(listOfLists, 'outer', 'list', 'element', 'list', 'element'),
+      [[[0, 0], [1, 0], [2, 0], [3, 0], [3, 1], [4, 0], [5, 0]]], [[7]],
+      ['absent@1', [], ['absent@3'], [[], []], [[null]], [[7]]]],
     ['field of an OPTIONAL struct', pathTo(optionalStruct, 's', 'x'), [[[2, 0], [1, 0], [0, 0], [2, 0]]], [[1, 2]],
-      [[1], [null], [], [2]]],
+      [1, null, 'absent@1', 2]],
     ['list of OPTIONAL structs cut across pages', pathTo(listOfStructs, 'l', 'list', 'element', 'x'),
       [[[4, 0], [3, 1], [2, 1]], [[4, 1], [0, 0], [1, 0], [4, 0]]], [[1], [2, 3]],
-      [[[[1], [null], [], [2]]], [], [[]], [[[3]]]]],
+      [[1, null, 'absent@3', 2], 'absent@1', [], [3]]],
+    ['continuation of a list past an absent group', pathTo(listOfStructs, 'l', 'list', 'element', 'x'),
+      [[[4, 0], [2, 1]], [[4, 1]]], [[1], [2]], [[1, 'absent@3', 2]]],
     ['flat OPTIONAL column over pages', pathTo(flat, 'o'), [[[1, 0], [0, 0]], [[1, 0], [1, 0]]], [[7], [8, 9]],
       [7, null, 8, 9]],
     ['defined entry beyond the values', pathTo(flat, 'o'), [[[1, 0], [1, 0]]], [[7]], [7, undefined]],
   ])('%s', (_name, path, pages, values, expected) => {
-    expect(assemble(path, pages, values)).toEqual(expected)
+    expect(marked(assemble(path, pages, values))).toEqual(expected)
   })
 
   it('hands back the values of a flat REQUIRED page, leaving the output alone', () => {
@@ -159,6 +176,16 @@ describe('buildNestedValues', () => {
     ['list of optional structs', listOfStructs, {
       'l.list.element.x': [[[0, 0], [1, 0], [2, 0], [3, 0], [4, 0], [4, 1]], [5, 6]],
     }, [undefined, [], [undefined], [{ x: null }], [{ x: 5 }, { x: 6 }]]],
+    ['list of lists', listOfLists, {
+      'outer.list.element.list.element': [[[0, 0], [1, 0], [2, 0], [3, 0], [3, 1], [4, 0], [5, 0]], [7]],
+    }, [undefined, [], [undefined], [[], []], [[null]], [[7]]]],
+    ['struct of groups, each absent', structOfGroups, {
+      's.a.x': [[[0, 0], [1, 0], [2, 0], [3, 0]], [5]],
+      's.b.y': [[[0, 0], [1, 0], [1, 0], [3, 0]], [6]],
+    }, [undefined, { a: undefined, b: undefined }, { a: { x: null }, b: undefined }, { a: { x: 5 }, b: { y: 6 } }]],
+    ['list in a struct', listInStruct, {
+      's.t.list.element': [[[0, 0], [1, 0], [2, 0], [3, 0], [4, 0], [4, 1]], [1, 2]],
+    }, [undefined, { t: undefined }, { t: [] }, { t: [null] }, { t: [1, 2] }]],
   ])('%s', (_name, root, leaves, expected) => {
     expect(built(root, leaves)).toEqual(expected)
   })
@@ -188,6 +215,8 @@ describe('buildNestedValues', () => {
     ['a map without its values', optionalMap, { 'm.key_value.key': [[[2, 0]], ['a']] }, 'parquet map column missing values'],
     ['struct children of different row counts', optionalStruct,
       { 's.x': [[[2, 0]], [5]], 's.y': [[[1, 0], [1, 0]], [7, 8]] }, 'parquet struct parsing error'],
+    ['struct children disagreeing on whether it is there', structOfGroups,
+      { 's.a.x': [[[0, 0]], []], 's.b.y': [[[1, 0]], []] }, 'parquet struct parsing error'],
     ['a struct child without data', optionalStruct, { 's.x': [[[2, 0]], [5]] }, 'parquet struct missing child data'],
     ['a list without its element', threeLevel, {}, 'parquet list column missing values'],
     ['map key and value row counts differing', optionalMap, {

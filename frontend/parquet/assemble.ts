@@ -9,16 +9,42 @@ export type ValueList = ArrayLike<ColumnValue>
 /** Column data map: dotted leaf or group path → that node's data over one row group. */
 export type ColumnDataMap = Map<string, ValueList>
 
-// Repetition kinds along a schema path, as small codes for the level loop.
+// Repetition kinds along a schema path, as small codes for the level loop. An OPTIONAL level
+// makes no list of its own: its entry stands in its parent's list, and an absent group is marked
+// there by its level's `AbsentGroup` until the group's own node is built. A level without a
+// repetition type counts as optional but keeps a wrapper list of one entry, which stays in the values.
 const REQUIRED = 0
 const OPTIONAL = 1
 const REPEATED = 2
+const WRAPPED = 3
 
 const emptyLevels: ArrayLike<number> = new Uint8Array(0)
 
 function repetitionCode(node: SchemaNode): number {
   const type = node.element.repetition_type
-  return type === 'REQUIRED' ? REQUIRED : type === 'REPEATED' ? REPEATED : OPTIONAL
+  return type === 'REQUIRED' ? REQUIRED : type === 'REPEATED' ? REPEATED : type === 'OPTIONAL' ? OPTIONAL : WRAPPED
+}
+
+/** The mark of an absent OPTIONAL group at schema depth `level` (its path's length) in leaf data; never a cell value. */
+class AbsentGroup {
+  constructor(readonly level: number) {}
+}
+
+const absentGroups: AbsentGroup[] = []
+
+function absentAt(level: number): ColumnValue {
+  absentGroups[level] ??= new AbsentGroup(level)
+  return absentGroups[level] as unknown as ColumnValue
+}
+
+/** Whether a leaf data entry marks an absent group; tests read assembled leaf data by it. */
+export function absentGroupLevel(entry: unknown): number | undefined {
+  return entry instanceof AbsentGroup ? entry.level : undefined
+}
+
+/** A container per level: a REPEATED level's list, or the wrapper of a level without a repetition type. */
+function hasList(code: number): boolean {
+  return code === REPEATED || code === WRAPPED
 }
 
 /**
@@ -48,7 +74,7 @@ export function assembleLevels(
   const leafParent = depth - 2
 
   // A flat OPTIONAL column: each entry is its value or null.
-  if (!hasRep && depth === 2 && types[1] === OPTIONAL) {
+  if (!hasRep && depth === 2 && (types[1] === OPTIONAL || types[1] === WRAPPED)) {
     return appendOptional(output, hasDef ? definitionLevels : undefined, values)
   }
 
@@ -56,10 +82,10 @@ export function assembleLevels(
   const reps = hasRep ? repetitionLevels : emptyLevels
   const count = hasDef ? defs.length : hasRep ? reps.length : values.length
   const stack: ColumnValue[][] = [output]
-  // Each container is made at its final size and written by index, not grown from empty by pushes
-  // (which give even a list of one entry room for seventeen): an OPTIONAL level's holds one entry, a
-  // REPEATED level's one per element the levels ahead start in it. `fills` holds the next index of
-  // each container on the stack; -1 marks the output and containers from an earlier page, which push.
+  // Each list is made at its final size and written by index, not grown from empty by pushes
+  // (which give even a list of one entry room for seventeen): a wrapper holds one entry, a
+  // REPEATED level's list one per element the levels ahead start in it. `fills` holds the next
+  // index of each list on the stack; -1 marks the output and lists from an earlier page, which push.
   const fills = new Int32Array(depth + 1)
   fills[0] = -1
   let current = output
@@ -73,13 +99,13 @@ export function assembleLevels(
     const target = reps[0]
     while ((p < leafParent || types[p + 1] === REPEATED) && r < target) {
       p++
-      if (types[p] !== REQUIRED) {
+      if (types[p] !== REQUIRED) d++
+      if (hasList(types[p])) {
         const last = current.length > 0 ? current[current.length - 1] : undefined
         if (!Array.isArray(last)) throw new Error('parquet page continues a record that does not exist')
         current = last
         fills[stack.length] = -1
         stack.push(current)
-        d++
       }
       if (types[p] === REPEATED) r++
     }
@@ -89,27 +115,27 @@ export function assembleLevels(
     const def = hasDef ? defs[i] : maxDef
     const rep = hasRep ? reps[i] : 0
     while (p > 0 && ((hasRep && rep < r) || types[p] !== REPEATED)) {
-      if (types[p] !== REQUIRED) {
-        stack.pop()
-        d--
-      }
+      if (types[p] !== REQUIRED) d--
+      if (hasList(types[p])) stack.pop()
       if (types[p] === REPEATED) r--
       p--
     }
     current = stack[stack.length - 1]
     while ((p < leafParent || types[p + 1] === REPEATED) && (d < def || types[p + 1] === REQUIRED)) {
       p++
-      if (types[p] !== REQUIRED) {
-        const container: ColumnValue[] = new Array(types[p] === OPTIONAL ? 1 : elementsAhead(reps, i, count, r + 1))
+      if (types[p] !== REQUIRED) d++
+      if (hasList(types[p])) {
+        const container: ColumnValue[] = new Array(types[p] === WRAPPED ? 1 : elementsAhead(reps, i, count, r + 1))
         place(current, fills, stack.length - 1, container)
         current = container
         fills[stack.length] = 0
         stack.push(container)
-        d++
       }
       if (types[p] === REPEATED) r++
     }
-    const entry = def === maxDef ? (next < valueCount ? values[next++] : undefined) : p === leafParent ? null : []
+    // Below the levels the entry reaches: a null leaf, an empty list, or an absent group.
+    const entry = def === maxDef ? (next < valueCount ? values[next++] : undefined)
+      : p === leafParent ? null : types[p + 1] === OPTIONAL ? absentAt(p + 1) : []
     place(current, fills, stack.length - 1, entry)
   }
   return output
@@ -179,7 +205,8 @@ function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<numbe
 
 /**
  * Combines the leaf data of a group's leaves into one value list under the group's own path:
- * lists, maps and structs, with the wrapper lists of OPTIONAL groups removed.
+ * lists, maps and structs, each absent OPTIONAL group made absent. `depth` counts the lists
+ * (REPEATED levels and wrappers) between the column's rows and the node's entries.
  */
 export function buildNestedValues(
   columnData: ColumnDataMap,
@@ -188,22 +215,23 @@ export function buildNestedValues(
   depth = 0,
 ): void {
   const key = node.path.join('.')
-  const optional = node.element.repetition_type === 'OPTIONAL'
-  const inner = optional ? depth + 1 : depth
+  const repetition = node.element.repetition_type
+  const optional = repetition === 'OPTIONAL'
+  const level = node.path.length
 
   if (looksLikeList(node)) {
     const repeated = node.children[0]
     let element = repeated
-    let elementDepth = inner
+    let elementDepth = depth
     if (repeated.children.length === 1) {
       element = repeated.children[0]
-      elementDepth = inner + 1
+      elementDepth = depth + 1
     }
     buildNestedValues(columnData, element, parsers, elementDepth)
     const elementKey = element.path.join('.')
     const list = columnData.get(elementKey)
     if (list === undefined) throw new Error('parquet list column missing values')
-    if (optional) unwrapOptional(list, depth)
+    if (optional) clearAbsent(list, depth, level)
     columnData.delete(elementKey)
     columnData.set(key, list)
     return
@@ -211,8 +239,8 @@ export function buildNestedValues(
 
   if (looksLikeMap(node)) {
     const keyValue = node.children[0]
-    buildNestedValues(columnData, keyValue.children[0], parsers, inner + 1)
-    buildNestedValues(columnData, keyValue.children[1], parsers, inner + 1)
+    buildNestedValues(columnData, keyValue.children[0], parsers, depth + 1)
+    buildNestedValues(columnData, keyValue.children[1], parsers, depth + 1)
     const keysKey = `${key}.${keyValue.element.name}.key`
     const valuesKey = `${key}.${keyValue.element.name}.value`
     const keys = columnData.get(keysKey)
@@ -220,16 +248,14 @@ export function buildNestedValues(
     const values = columnData.get(valuesKey)
     if (values === undefined) throw new Error('parquet map column missing values')
     if (keys.length !== values.length) throw new Error('parquet map column key/value length mismatch')
-    const result = zipMap(keys, values, inner)
-    if (optional) unwrapOptional(result, depth)
     columnData.delete(keysKey)
     columnData.delete(valuesKey)
-    columnData.set(key, result)
+    columnData.set(key, zipMap(keys, values, depth, level))
     return
   }
 
   if (node.children.length > 0) {
-    const fieldDepth = node.element.repetition_type === 'REQUIRED' ? depth : depth + 1
+    const fieldDepth = repetition === 'REPEATED' || repetition === undefined ? depth + 1 : depth
     const names: string[] = []
     const lists: ValueList[] = []
     for (const child of node.children) {
@@ -248,40 +274,47 @@ export function buildNestedValues(
       }
     }
     for (const child of node.children) columnData.delete(child.path.join('.'))
-    let result = zipFields(names, lists, fieldDepth)
+    let result = zipFields(names, lists, fieldDepth, level)
     if (node.element.logical_type?.type === 'VARIANT') result = decodeVariantColumn(result, parsers) as ColumnValue[]
-    if (optional) unwrapOptional(result, depth)
     columnData.set(key, result)
   }
 }
 
-/** Replaces each wrapper list `depth` levels down by its one entry, or by absent when it is empty. */
-export function unwrapOptional(list: ValueList, depth: number): void {
+/** Makes each mark of an absent group at `level`, `depth` lists down, absent; marks of groups above it stay. */
+function clearAbsent(list: ValueList, depth: number, level: number): void {
   const target = list as ColumnValue[]
   const length = target.length
   if (depth === 0) {
     for (let i = 0; i < length; i++) {
-      const wrapper = target[i]
-      target[i] = Array.isArray(wrapper) && wrapper.length > 0 ? wrapper[0] : undefined
+      const entry = target[i]
+      if (entry instanceof AbsentGroup && entry.level === level) target[i] = undefined
     }
     return
   }
   for (let i = 0; i < length; i++) {
     const entry = target[i]
-    if (Array.isArray(entry)) unwrapOptional(entry, depth - 1)
+    if (Array.isArray(entry)) clearAbsent(entry, depth - 1, level)
   }
 }
 
-/** One record per row (at `depth` 0) from the rows' key lists and value lists, named by the keys' plain texts. */
-export function zipMap(keys: ValueList, values: ValueList, depth: number): ColumnValue[] {
+/**
+ * One record per row (at `depth` 0) from the rows' key lists and value lists, named by the keys'
+ * plain texts; a row marked as the absent map of schema depth `level` is absent, one marked as an
+ * absent group above it keeps its mark.
+ */
+export function zipMap(keys: ValueList, values: ValueList, depth: number, level = -1): ColumnValue[] {
   const rows = keys.length
   const result: ColumnValue[] = new Array(rows)
   for (let r = 0; r < rows; r++) {
     const rowKeys = keys[r]
     const rowValues = values[r]
+    if (rowKeys instanceof AbsentGroup) {
+      result[r] = rowKeys.level === level ? undefined : rowKeys
+      continue
+    }
     if (depth > 0) {
       result[r] = Array.isArray(rowKeys)
-        ? zipMap(rowKeys, Array.isArray(rowValues) ? rowValues : [], depth - 1)
+        ? zipMap(rowKeys, Array.isArray(rowValues) ? rowValues : [], depth - 1, level)
         : undefined
       continue
     }
@@ -293,7 +326,7 @@ export function zipMap(keys: ValueList, values: ValueList, depth: number): Colum
     const valueList: ValueList = Array.isArray(rowValues) ? rowValues : []
     for (let j = 0; j < rowKeys.length; j++) {
       const value = j < valueList.length ? valueList[j] : null
-      setField(record, plainText(rowKeys[j]), value === undefined ? null : value)
+      setField(record, plainText(rowKeys[j]), value === undefined || value instanceof AbsentGroup ? null : value)
     }
     result[r] = record
   }
@@ -303,11 +336,11 @@ export function zipMap(keys: ValueList, values: ValueList, depth: number): Colum
 /** One record per position from a record of field name → that field's data, zipped `depth` levels down. */
 export function zipStruct(fields: Record<string, ValueList>, depth: number): ColumnValue[] {
   const names = Object.keys(fields)
-  return zipFields(names, names.map((name) => fields[name]), depth)
+  return zipFields(names, names.map((name) => fields[name]), depth, -1)
 }
 
 // Fields as parallel lists of names and data, so no record is built per entry above depth 0.
-function zipFields(names: string[], lists: ValueList[], depth: number): ColumnValue[] {
+function zipFields(names: string[], lists: ValueList[], depth: number, level: number): ColumnValue[] {
   const width = names.length
   if (width === 0) return []
   const first = lists[0]
@@ -318,43 +351,46 @@ function zipFields(names: string[], lists: ValueList[], depth: number): ColumnVa
     if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
   }
   const result: ColumnValue[] = new Array(count)
-  if (depth === 1) {
-    // The commonest nesting (a struct under one optional or repeated level), zipped without a
-    // list of entries per position.
-    for (let i = 0; i < count; i++) result[i] = zipRecords(names, lists, i)
+  if (depth === 0) {
+    for (let i = 0; i < count; i++) result[i] = zipRecord(names, lists, i, level)
     return result
   }
   for (let i = 0; i < count; i++) {
-    if (depth > 0) {
-      const inner: ValueList[] = new Array(width)
-      for (let k = 0; k < width; k++) inner[k] = lists[k][i] as ValueList
-      result[i] = zipFields(names, inner, depth - 1)
-    } else {
-      const record: ColumnRecord = {}
-      for (let k = 0; k < width; k++) setField(record, names[k], lists[k][i])
-      result[i] = record
+    const head = first[i]
+    if (head instanceof AbsentGroup) {
+      result[i] = sameMark(lists, i, head)
+      continue
     }
+    const inner: ValueList[] = new Array(width)
+    for (let k = 0; k < width; k++) inner[k] = lists[k][i] as ValueList
+    result[i] = zipFields(names, inner, depth - 1, level)
   }
   return result
 }
 
-/** The records of position `i`, whose field entries are themselves lists: zipFields one level down. */
-function zipRecords(names: string[], lists: ValueList[], i: number): ColumnValue[] {
-  const width = names.length
+/** The record at position `i`; absent where it is marked as the absent struct of `level`. */
+function zipRecord(names: string[], lists: ValueList[], i: number, level: number): ColumnValue {
   const head = lists[0][i]
-  if (!isList(head)) return []
-  const count = head.length
-  for (let k = 0; k < width; k++) {
-    const data = lists[k][i]
-    if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
+  if (head instanceof AbsentGroup) {
+    const mark = sameMark(lists, i, head)
+    return head.level === level ? undefined : mark
   }
-  const records: ColumnValue[] = new Array(count)
-  for (let j = 0; j < count; j++) {
-    const record: ColumnRecord = {}
-    for (let k = 0; k < width; k++) setField(record, names[k], (lists[k][i] as ValueList)[j])
-    records[j] = record
+  const record: ColumnRecord = {}
+  for (let k = 0; k < names.length; k++) {
+    const value = lists[k][i]
+    // Fields disagreeing on whether the struct is there: the leaves' levels do not fit one another.
+    if (value instanceof AbsentGroup) throw new Error('parquet struct parsing error')
+    setField(record, names[k], value)
   }
-  return records
+  return record
+}
+
+/** The mark every field holds at position `i`, which must be the same one. */
+function sameMark(lists: ValueList[], i: number, mark: AbsentGroup): ColumnValue {
+  for (let k = 1; k < lists.length; k++) {
+    if (lists[k][i] !== (mark as unknown)) throw new Error('parquet struct parsing error')
+  }
+  return mark as unknown as ColumnValue
 }
 
 type TypedList = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array

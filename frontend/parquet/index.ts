@@ -36,7 +36,7 @@ export {
 export { copyForward, inflateSnappyBlock, snappyLengthMasks } from './snappy.js'
 export { inflatePage, type Compressors } from './inflate.js'
 export {
-  assembleLevels, buildNestedValues, unwrapOptional, zipMap, zipStruct, type ColumnDataMap, type ValueList,
+  assembleLevels, buildNestedValues, zipMap, zipStruct, type ColumnDataMap, type ValueList,
 } from './assemble.js'
 export { convertValues, mapThroughDictionary, type ConvertContext, type ConvertedValues } from './convert.js'
 export {

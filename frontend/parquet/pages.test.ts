@@ -4,7 +4,7 @@ import {
   concat, dataPageV1, dataPageV2, dictionaryPage, encodings, hybridRuns, lengthPrefixed, pageTypes, plainInt32,
   thriftStruct,
 } from '../../test/pageBytes.js'
-import type { ValueList } from './assemble.js'
+import { absentGroupLevel, type ValueList } from './assemble.js'
 import { cursorOver } from './cursor.js'
 import { decodeDataPageV1, decodePageHeader, readChunkPages } from './pages.js'
 import { builtInParsers } from './parsers.js'
@@ -133,7 +133,7 @@ describe('readChunkPages', () => {
     const chunk = concat(header, rep, def, new Uint8Array(12))
     const result = read(chunk, { ...ctx, codec: 'SNAPPY', compressors }, 0, 1)
     expect(seen).toEqual([[header.length + 8, 92]])
-    expect(result.data).toEqual([[[[42]]]])
+    expect(result.data).toEqual([[[42]]])
   })
 
   it.each<[string, Uint8Array, ColumnReadContext, string | RegExp]>([
@@ -173,8 +173,9 @@ describe('readChunkPages', () => {
       numValues: 5, numNulls, numRows: 4,
       repLevels: hybridRuns([0, 0, 0, 0, 1], 1), defLevels: hybridRuns([3, 0, 1, 2, 3], 2), values: plainInt32([7, 8]),
     })
-    // Levels as assembled, before the list shape is unwrapped: the null list is the empty outer entry.
-    expect(read(page, ctx, 0, 4).data).toEqual([[[[7]], [], [[]], [[null, 8]]]])
+    // Levels as assembled, before the list's node is built: the null list is marked with its depth, 1.
+    const [entries] = read(page, ctx, 0, 4).data as ValueList[]
+    expect(Array.from(entries, (entry) => absentGroupLevel(entry) ?? entry)).toEqual([[7], 1, [], [null, 8]])
   })
 
   it('decodes DELTA_BYTE_ARRAY in a DATA_PAGE_V2', () => {
