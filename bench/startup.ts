@@ -203,8 +203,11 @@ try {
   process.env.TABRIN_BENCH_WATCH = path
   const timelines: Timeline[] = []
   for (let i = 0; i < runs; i++) timelines.push(await coldStart(join(dir, `reads-${i}.log`), footerStart))
+  // With the module beside the program the page reads in its own confined web process, on
+  // descriptors the host hands over, and the log (which sees the host's reads) sees none.
+  const hostReadsSeen = timelines.every((t) => t.reads.length > 0)
   const shippedRuns = []
-  for (let i = 0; i < runs && existsSync(shipped); i++) shippedRuns.push(await shippedReads(join(dir, `shipped-${i}.log`), footerStart))
+  for (let i = 0; i < runs && existsSync(shipped) && hostReadsSeen; i++) shippedRuns.push(await shippedReads(join(dir, `shipped-${i}.log`), footerStart))
   delete process.env.LD_PRELOAD
 
   const part = (label: string, from: (t: Timeline) => number | null, to: (t: Timeline) => number | null) => {
@@ -222,9 +225,13 @@ try {
   )
   part('start-up of the host and the web engine, to the page\'s navigation start', (t) => t.started, (t) => t.navigation)
   part('the page loaded and mounted, to its first paint', (t) => t.navigation, (t) => t.mounted)
-  part('first paint to the footer read on the host (command-line path, stat, open, seek, read)', (t) => t.mounted, (t) => t.footerRead)
-  part('footer read to the first row group read on the host (footer over the bridge, metadata, table set-up, chunk reads)', (t) => t.footerRead, (t) => t.chunksRead)
-  part('first row group read to its rows in the document (chunks over the bridge, decoding, rendering)', (t) => t.chunksRead, (t) => t.inDocument)
+  if (hostReadsSeen) {
+    part('first paint to the footer read on the host (command-line path, stat, open, seek, read)', (t) => t.mounted, (t) => t.footerRead)
+    part('footer read to the first row group read on the host (footer over the bridge, metadata, table set-up, chunk reads)', (t) => t.footerRead, (t) => t.chunksRead)
+    part('first row group read to its rows in the document (chunks over the bridge, decoding, rendering)', (t) => t.chunksRead, (t) => t.inDocument)
+  } else {
+    part('first paint to the rows in the document (the reads ran in the page\'s web process, which the read log does not see)', (t) => t.mounted, (t) => t.inDocument)
+  }
   part('rows in the document to painted (the second animation frame)', (t) => t.inDocument, (t) => t.painted)
   if (timelines.some((t) => t.already)) console.log('  (some runs had their rows up before the first look: those totals are upper bounds)')
 
@@ -238,19 +245,21 @@ try {
     )
   }
 
-  const reads = timelines[0].reads
-  const footerReads = reads.filter((r) => r.at >= footerStart)
-  const chunkReads = reads.filter((r) => r.at < footerStart)
-  const got = (list: HostRead[]) => list.reduce((sum, r) => sum + r.got, 0)
-  const chunkBytes = chunks.reduce((sum, [start, end]) => sum + end - start, 0)
-  console.log(`bytes read to show the first rows: ${kib(got(reads))} in ${reads.length} reads`)
-  console.log(`  footer: ${kib(got(footerReads))} in ${footerReads.length} reads (the footer read is the last ${kib(Math.min(size, initialReadSize))} of ${kib(size)})`)
-  console.log(
-    `  chunks: ${kib(got(chunkReads))} in ${chunkReads.length} reads, ` +
-      chunkReads.map((r) => `[${r.at}, ${r.at + r.got})`).join(' ') +
-      `; the first row group's ${chunks.length} chunks: ${kib(chunkBytes)}, ` +
-      chunks.map(([start, end]) => `[${start}, ${end})`).join(' '),
-  )
+  if (hostReadsSeen) {
+    const reads = timelines[0].reads
+    const footerReads = reads.filter((r) => r.at >= footerStart)
+    const chunkReads = reads.filter((r) => r.at < footerStart)
+    const got = (list: HostRead[]) => list.reduce((sum, r) => sum + r.got, 0)
+    const chunkBytes = chunks.reduce((sum, [start, end]) => sum + end - start, 0)
+    console.log(`bytes read to show the first rows: ${kib(got(reads))} in ${reads.length} reads`)
+    console.log(`  footer: ${kib(got(footerReads))} in ${footerReads.length} reads (the footer read is the last ${kib(Math.min(size, initialReadSize))} of ${kib(size)})`)
+    console.log(
+      `  chunks: ${kib(got(chunkReads))} in ${chunkReads.length} reads, ` +
+        chunkReads.map((r) => `[${r.at}, ${r.at + r.got})`).join(' ') +
+        `; the first row group's ${chunks.length} chunks: ${kib(chunkBytes)}, ` +
+        chunks.map(([start, end]) => `[${start}, ${end})`).join(' '),
+    )
+  }
 } finally {
   rmSync(dir, { recursive: true, force: true })
 }
