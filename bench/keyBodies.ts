@@ -2,10 +2,12 @@
 // code runs in Node (V8) and, bundled, in the viewer's web view (JavaScriptCore): see webView.ts.
 import { readFooterMetadata } from '../frontend/parquet/footer.js'
 import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
+import { readParquetColumns } from '../frontend/parquet/readColumns.js'
 import { schemaRoot } from '../frontend/parquet/schema.js'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
 import { codeUnitOrderHolds, collator } from '../frontend/table/compare.js'
 import { runPipeline } from '../frontend/table/pipelineRun.js'
+import { readColumnsByGroup } from '../frontend/table/rowReads.js'
 import { yieldToEventLoop } from '../frontend/table/schedule.js'
 import { asciiCollation } from '../frontend/table/textSortKeys.js'
 
@@ -22,21 +24,14 @@ export async function readRowsFrom(file: AsyncBuffer, rowStart: number): Promise
   return delivered
 }
 
-/** The footer, then every top-level column of every row, one row group per call, as a whole-column read does it. */
+/** The footer, then every top-level column of every row through the data layer's whole-column read, a row group per call. */
 export async function readWholeFile(file: AsyncBuffer): Promise<number> {
   const metadata = await readFooterMetadata(file)
   const columns = schemaRoot(metadata).children.map((child) => child.element.name ?? '')
-  let groupStart = 0
-  let total = 0
-  for (const group of metadata.row_groups) {
-    const rows = Number(group.num_rows)
-    await readParquetRows({
-      file, metadata, columns, rowStart: groupStart, rowEnd: groupStart + rows,
-      onComplete: (delivered: RowArray[]) => { total += delivered.length },
-    })
-    groupStart += rows
-  }
-  return total
+  const read = await readColumnsByGroup(readParquetColumns, file, metadata, columns)
+  let rows = 0
+  for (const list of read.values()) rows = list.length
+  return rows
 }
 
 /** A digest of an order, so that runs in different engines or processes can tell whether they sorted alike. */

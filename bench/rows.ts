@@ -1,5 +1,5 @@
 // Row reading speed: the first rows of the 5,000,000-row fixture beside DuckDB, and whole columns
-// (one row group per call with a column list, as sorting reads them) beside parquet-wasm, bare and
+// (the data layer's whole-column read, one row group per call, as sorting reads them) beside parquet-wasm, bare and
 // through to JavaScript values. Prints figures and ratios measured in this run; asserts nothing.
 import { existsSync, readFileSync } from 'node:fs'
 import { tableFromIPC } from 'apache-arrow'
@@ -41,7 +41,7 @@ async function wholeColumnsBench(label: string, path: string): Promise<void> {
     for (const column of table.schema.fields) table.getChild(column.name)?.toArray()
   })
   console.log(`${label}: ${rows} rows, ${metadata.row_groups.length} row groups`)
-  console.log(`  ours (rows per row group, column list) ${ms(ours)}  ${perSecond(rows, ours)}`)
+  console.log(`  ours (whole columns, row group a call) ${ms(ours)}  ${perSecond(rows, ours)}`)
   console.log(`  parquet-wasm readParquet (bare)        ${ms(bare)}  ${perSecond(rows, bare)}  ours/bare ${ratio(ours, bare)}`)
   console.log(`  parquet-wasm to JavaScript values      ${ms(toValues)}  ${perSecond(rows, toValues)}  ours/values ${ratio(ours, toValues)}`)
 }
