@@ -1,6 +1,6 @@
 // The key reader and sort benchmarks in the engine the viewer runs on: the bodies of keyBodies.ts
 // bundled and run in the page of the automation build (JavaScriptCore, under its own Xvfb), and the
-// same bodies in Node (V8, a process per body), beside DuckDB with one thread or parquet-wasm's bare
+// same bundle in Node (V8, a process per body), beside DuckDB with one thread or parquet-wasm's bare
 // read where the Node benchmarks set them. Both engines read from the whole file in memory, loaded
 // untimed first (the page through the host bridge), so the times are the decode and the sort alone.
 // Prints figures; asserts nothing.
@@ -9,14 +9,13 @@
 import { execFileSync } from 'node:child_process'
 import { existsSync, readFileSync } from 'node:fs'
 import { loadavg } from 'node:os'
-import { bufferByteSource } from '../frontend/table/byteSources.js'
+import { runInThisContext } from 'node:vm'
 import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { fixturePath } from '../test/files.js'
-import {
-  type BodyTimes, collationFacts, firstRows, keyBodies, type KeyBodyName, orderDigest, timeBody, timeRuns, yieldCount,
-} from './keyBodies.js'
+import { type BodyTimes, firstRows, keyBodies, type KeyBodyName, orderDigest, timeRuns, yieldCount } from './keyBodies.js'
 import { peakMiB, resetPeak, statusMiB, webProcessOf } from './processMemory.js'
 import { duckdbRows, duckdbSortedRows, parquetWasmBare } from './references.js'
+import type { KeyBench } from './webViewPage.js'
 
 const binary = 'build/native/host/tabrin-automation'
 const bundle = 'build/bench-webview/webViewPage.js'
@@ -49,13 +48,21 @@ interface Measured extends BodyTimes {
   peakMiB: number
 }
 
+/** The page's bundle, run in this process: the code the page runs, whatever has changed in the tree since it was built. */
+function nodeBench(): KeyBench {
+  runInThisContext(readFileSync(bundle, 'utf8'))
+  return (globalThis as { tabrinKeyBench?: KeyBench }).tabrinKeyBench!
+}
+
 /** Child: one body in this Node process, its figures as JSON. */
 async function nodeChild(name: KeyBodyName): Promise<void> {
-  const buffer = fileBuffer(keyBodies[name].file)
+  const bench = nodeBench()
+  bench.hold(fileBuffer(keyBodies[name].file))
   const restMiB = statusMiB(process.pid, 'VmRSS')
   resetPeak(process.pid)
-  const times = await timeBody(name, () => bufferByteSource(buffer))
-  console.log(JSON.stringify({ ...times, restMiB, peakMiB: peakMiB(process.pid) }))
+  const outcome = await bench.outcome(bench.time(name))
+  if (!outcome || 'thrown' in outcome) throw new Error(`in Node: ${outcome?.thrown}`)
+  console.log(JSON.stringify({ ...outcome.value as BodyTimes, restMiB, peakMiB: peakMiB(process.pid) }))
 }
 
 function inNode<T>(what: string): T {
@@ -194,7 +201,7 @@ async function main(wanted: KeyBodyName[]): Promise<void> {
 const args = process.argv.slice(2)
 const isBody = (name: string): name is KeyBodyName => name in keyBodies
 if (args[0] === 'node' && args[1] === 'facts') {
-  console.log(JSON.stringify(collationFacts()))
+  console.log(JSON.stringify(nodeBench().collationFacts()))
 } else if (args[0] === 'node' && isBody(args[1])) {
   await nodeChild(args[1])
 } else {

@@ -1,8 +1,9 @@
 // The key benchmark bodies in the viewer's page, bundled by webView.vite.config.ts and put into the
-// page's main world by webView.ts. The file the host was started with is read whole into page
-// memory first, through the page's own host byte source, so that the bridge's speed stays out of
-// the times; each body then reads from that memory. Work runs as jobs that the driver polls, since
-// one WebDriver script may not run as long as a sort of 5,000,000 rows.
+// page's main world by webView.ts; Node runs the same bundle, so that both engines run one code.
+// In the page, the file the host was started with is read whole into page memory first, through the
+// page's own host byte source, so that the bridge's speed stays out of the times; each body then
+// reads from that memory. Work runs as jobs that the driver polls, since one WebDriver script may
+// not run as long as a sort of 5,000,000 rows.
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
 import { bufferByteSource } from '../frontend/table/byteSources.js'
 import { pageBridge } from '../frontend/shell/hostBridge.js'
@@ -63,6 +64,8 @@ function clockStep(): number {
 const api = {
   collationFacts,
   load: () => startJob(loadFile),
+  /** Takes a file's bytes handed in whole, in place of `load` (in Node). */
+  hold: (bytes: ArrayBuffer) => { loaded = bytes },
   time: (name: KeyBodyName) => {
     if (!(name in keyBodies)) throw new Error(`no body ${name}`)
     return startJob(() => timeBody(name, memory))
@@ -74,6 +77,13 @@ const api = {
     await Promise.race([job.finished, new Promise((resolve) => setTimeout(resolve, millis))])
     return job.outcome
   },
+  /** A job's outcome once it has ended. */
+  async outcome(id: number) {
+    await jobs[id].finished
+    return jobs[id].outcome
+  },
 }
+
+export type KeyBench = typeof api
 
 Object.assign(globalThis, { tabrinKeyBench: api })
