@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { fetchCoalesceLimit, parquetPlan } from './plan.js'
-import type { ColumnChunk, FileMetaData, RowGroup } from './types.js'
+import type { ColumnChunk, FileMetaData, RowGroup, SchemaElement } from './types.js'
 
 function chunk(name: string, start: number, end: number, dictionary?: number): ColumnChunk {
   return {
@@ -19,8 +19,20 @@ function group(rows: number, ...columns: ColumnChunk[]): RowGroup {
   return { num_rows: BigInt(rows), columns }
 }
 
+/** A file of these row groups, its schema made of their chunks' paths (a name and a leaf under it at most). */
 function metadata(...row_groups: RowGroup[]): FileMetaData {
-  return { schema: [{ name: 'schema' }], row_groups, metadata_length: 0 }
+  const leaves = new Map<string, string[]>()
+  for (const { columns } of row_groups) {
+    for (const { meta_data } of columns) if (meta_data) leaves.set(meta_data.path_in_schema.join('.'), meta_data.path_in_schema)
+  }
+  const tops = new Map<string, string[]>()
+  for (const [top, leaf] of leaves.values()) tops.set(top, leaf === undefined ? [] : [...(tops.get(top) ?? []), leaf])
+  const schema: SchemaElement[] = [{ name: 'schema', num_children: tops.size }]
+  for (const [name, children] of tops) {
+    schema.push(children.length ? { name, num_children: children.length } : { name, type: 'INT32' })
+    for (const child of children) schema.push({ name: child, type: 'INT32' })
+  }
+  return { schema, row_groups, metadata_length: 0 }
 }
 
 const threeGroups = metadata(
@@ -77,9 +89,9 @@ describe('parquetPlan', () => {
   })
 
   it('never merges across row groups, and keeps every chunk of an out-of-order layout inside a run', () => {
-    const meta = metadata(group(1, chunk('a', 4, 10)), group(1, chunk('a', 10, 20), chunk('b', 0, 4)))
+    const meta = metadata(group(1, chunk('a', 4, 10), chunk('b', 30, 34)), group(1, chunk('a', 10, 20), chunk('b', 0, 4)))
     expect(parquetPlan({ metadata: meta }).fetches).toEqual([
-      { startByte: 4, endByte: 10 }, { startByte: 10, endByte: 20 }, { startByte: 0, endByte: 4 },
+      { startByte: 4, endByte: 34 }, { startByte: 10, endByte: 20 }, { startByte: 0, endByte: 4 },
     ])
     expect(fetchCoalesceLimit).toBe(2 * 1024 * 1024)
   })
@@ -104,6 +116,24 @@ describe('parquetPlan', () => {
     ['a chunk without metadata', group(1, chunk('a', 4, 10), {}), 'parquet column metadata is undefined'],
   ])('fails on %s whatever columns are asked for', (_name, rowGroup, message) => {
     expect(() => parquetPlan({ metadata: metadata(rowGroup), columns: ['a'] })).toThrow(message)
+  })
+
+  // Without its chunk, a column's cells would all read as missing, or another column's values take its place.
+  it.each<[string, RowGroup[], string]>([
+    ['a chunk missing', [group(1, chunk('a', 4, 10), chunk('b', 10, 20)), group(1, chunk('a', 20, 30))],
+      'parquet row group 1 has 1 column chunks for 2 columns'],
+    ['chunks out of schema order', [group(1, chunk('a', 4, 10), chunk('b', 10, 20)), group(1, chunk('b', 20, 30), chunk('a', 30, 40))],
+      'parquet row group 1 column chunk 0 is b where the schema has a'],
+  ])('fails a row group with %s, whatever columns are asked for', (_name, groups, message) => {
+    expect(() => parquetPlan({ metadata: metadata(...groups), columns: ['a'] })).toThrow(message)
+  })
+
+  it.each([
+    ['negative', -5n],
+    ['beyond the integers a double holds', 2n ** 53n],
+  ])('fails on a num_rows that is %s, in any row group', (_name, rows) => {
+    const meta = metadata(group(5, chunk('a', 4, 10)), { num_rows: rows, columns: [chunk('a', 10, 20)] })
+    expect(() => parquetPlan({ metadata: meta, rowStart: 0, rowEnd: 2 })).toThrow(`parquet row group 1 num_rows ${rows} out of range`)
   })
 
   it('fails without metadata', () => {

@@ -1,6 +1,6 @@
 import type { Compressors } from './inflate.js'
 import type { ValueParsers } from './parsers.js'
-import type { SchemaNode } from './schema.js'
+import { schemaRoot, type SchemaNode } from './schema.js'
 import type { ColumnMetaData, CompressionCodec, FileMetaData, PhysicalType, RowGroup, SchemaElement } from './types.js'
 
 /** A byte range of the file, end exclusive. */
@@ -89,6 +89,7 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
         if (chunk.file_path) throw new Error('parquet file_path not supported')
         if (!chunk.meta_data) throw new Error('parquet column metadata is undefined')
       }
+      requireLeafChunks(rowGroup, index, leafNodes(metadata))
       for (const chunk of rowGroup.columns) {
         const columnMetadata = chunk.meta_data!
         if (selected && !selected.has(columnMetadata.path_in_schema[0])) continue
@@ -108,6 +109,43 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
     groupStart += rows
   }
   return { metadata, rowStart, rowEnd: rowEnd ?? groupStart, columns, fetches, groups }
+}
+
+// Keyed by the schema's root, which is made once per file's schema list.
+const leavesOf = new WeakMap<SchemaNode, SchemaNode[]>()
+
+/** The schema's leaf nodes in schema order. */
+function leafNodes(metadata: FileMetaData): SchemaNode[] {
+  const root = schemaRoot(metadata)
+  let leaves = leavesOf.get(root)
+  if (!leaves) {
+    leaves = []
+    const pending = [...root.children].reverse()
+    for (let node = pending.pop(); node; node = pending.pop()) {
+      if (node.children.length === 0) leaves.push(node)
+      else for (let i = node.children.length - 1; i >= 0; i--) pending.push(node.children[i])
+    }
+    leavesOf.set(root, leaves)
+  }
+  return leaves
+}
+
+/**
+ * Fails a row group whose chunks are not the schema's leaves, one each and in schema order, as
+ * the format lays them out: without one, every row would lack that column's value.
+ */
+function requireLeafChunks(rowGroup: RowGroup, index: number, leaves: SchemaNode[]): void {
+  const { columns } = rowGroup
+  if (columns.length !== leaves.length) {
+    throw new Error(`parquet row group ${index} has ${columns.length} column chunks for ${leaves.length} columns`)
+  }
+  for (let k = 0; k < columns.length; k++) {
+    const path = columns[k].meta_data!.path_in_schema
+    const leaf = leaves[k].path
+    let same = path.length === leaf.length
+    for (let i = 0; same && i < path.length; i++) same = path[i] === leaf[i]
+    if (!same) throw new Error(`parquet row group ${index} column chunk ${k} is ${path.join('.')} where the schema has ${leaf.join('.')}`)
+  }
 }
 
 /**

@@ -42,6 +42,7 @@ describe('damaged files', () => {
     ['dictionary-offset-zero.parquet', whole, 'parquet RLE_DICTIONARY page without a dictionary page'],
     ['dictionary-short.parquet', whole, 'parquet dictionary index 2 out of range for 2 entries'],
     ['chunk-type.parquet', whole, 'parquet column name is BOOLEAN in its chunk but BYTE_ARRAY in the schema'],
+    ['chunk-missing.parquet', whole, 'parquet row group 0 has 3 column chunks for 4 columns'],
     ['converted-type.parquet', whole, 'parquet column price of type DOUBLE cannot hold UTF8 values'],
     ['page-encoding.parquet', whole, 'parquet DELTA_BINARY_PACKED page in a BOOLEAN column'],
   ])('%s, rows %j: %s', async (name, window, expected) => {
