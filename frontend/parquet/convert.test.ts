@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from './columnValue.js'
-import { type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary } from './convert.js'
+import { type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary, requireConvertible } from './convert.js'
 import { builtInParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
 import type { SchemaElement } from './types.js'
@@ -139,5 +139,30 @@ describe('mapThroughDictionary', () => {
   })
   it('converts the values of a page that is not dictionary-encoded', () => {
     expect(mapThroughDictionary([text('x')], ['a'], 'PLAIN', ctx)).toEqual(['x'])
+  })
+})
+
+describe('requireConvertible', () => {
+  it.each<[string, SchemaElement]>([
+    ['DECIMAL bytes', { type: 'FIXED_LEN_BYTE_ARRAY', converted_type: 'DECIMAL' }],
+    ['DECIMAL INT64', { type: 'INT64', converted_type: 'DECIMAL' }],
+    ['text FIXED_LEN_BYTE_ARRAY', { type: 'FIXED_LEN_BYTE_ARRAY', logical_type: { type: 'STRING' } }],
+    ['an unannotated BOOLEAN', { type: 'BOOLEAN' }],
+    ['INT96 with a converted type', { type: 'INT96', converted_type: 'INT_64' }],
+    ['a signed INTEGER 64 on INT32', { type: 'INT32', logical_type: { type: 'INTEGER', bitWidth: 64, isSigned: true } }],
+  ])('takes %s', (_name, element) => {
+    expect(() => requireConvertible(element, 'c')).not.toThrow()
+  })
+
+  it.each<[string, SchemaElement, string]>([
+    ['UTF8 on INT32', { type: 'INT32', converted_type: 'UTF8' }, 'parquet column c of type INT32 cannot hold UTF8 values'],
+    ['DATE on INT64', { type: 'INT64', converted_type: 'DATE' }, 'parquet column c of type INT64 cannot hold DATE values'],
+    ['FLOAT16 on BYTE_ARRAY', { type: 'BYTE_ARRAY', logical_type: { type: 'FLOAT16' } }, 'parquet column c of type BYTE_ARRAY cannot hold FLOAT16 values'],
+    ['an unsigned INTEGER 64 on INT32', { type: 'INT32', logical_type: { type: 'INTEGER', bitWidth: 64, isSigned: false } },
+      'parquet column c of type INT32 cannot hold INTEGER values'],
+    ['TIMESTAMP without a type', { logical_type: { type: 'TIMESTAMP', isAdjustedToUTC: true, unit: 'MICROS' } },
+      'parquet column c of type undefined cannot hold TIMESTAMP values'],
+  ])('fails %s', (_name, element, message) => {
+    expect(() => requireConvertible(element, 'c')).toThrow(message)
   })
 })
