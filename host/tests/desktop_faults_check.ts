@@ -342,20 +342,17 @@ const pathReads = `
       resolve('refused')
     }
   })
-  outcomes.frame = await new Promise((resolve) => {
-    const frame = document.createElement('iframe')
-    frame.onload = () => {
-      try {
-        resolve(frame.contentDocument && frame.contentDocument.body.textContent ? 'read' : 'refused')
-      } catch {
-        resolve('refused')
-      }
-    }
-    frame.src = 'file:///etc/hostname'
-    document.body.appendChild(frame)
-    // An ignored navigation loads nothing: the frame keeps its empty document.
-    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve('refused'), 500)))
-  })
+  // A script or style sheet that loads fires load (whatever it holds); one that is refused fires error.
+  const element = (tag, attributes) =>
+    new Promise((resolve) => {
+      const node = document.createElement(tag)
+      node.onload = () => resolve('read')
+      node.onerror = () => resolve('refused')
+      Object.assign(node, attributes)
+      document.head.appendChild(node)
+    })
+  outcomes.script = await element('script', { src: 'file:///etc/hostname' })
+  outcomes.sheet = await element('link', { rel: 'stylesheet', href: 'file:///etc/hostname' })
   const blank = document.createElement('iframe')
   document.body.appendChild(blank)
   outcomes.hidden = !('__TABRIN_FILES__' in window) && !('__TABRIN_FILES__' in blank.contentWindow)
@@ -439,7 +436,8 @@ async function pageReads(): Promise<void> {
     const paths = await session.run<Record<string, string | boolean>>(pathReads)
     check(
       'page script reaches no file by its path, nor the page\'s read function',
-      paths.fetch === 'refused' && paths.xhr === 'refused' && paths.frame === 'refused' && paths.hidden === true,
+      paths.fetch === 'refused' && paths.xhr === 'refused' && paths.script === 'refused' && paths.sheet === 'refused' &&
+        paths.hidden === true,
       paths,
     )
 
