@@ -55,6 +55,49 @@ export async function sortAllRows(source: AsyncBuffer, column: string): Promise<
   return orderDigest(result.view)
 }
 
+/** Texts shaped as `unique_key`'s ("user-" and 12 hex digits), made once. */
+let sampleTexts: string[] | undefined
+function textsLike(count: number): string[] {
+  if (sampleTexts?.length !== count) {
+    let state = 0x2545f491
+    sampleTexts = new Array<string>(count)
+    for (let k = 0; k < count; k++) {
+      let hex = ''
+      for (let d = 0; d < 12; d++) {
+        state ^= state << 13
+        state ^= state >>> 17
+        state ^= state << 5
+        hex += ((state >>> 0) & 15).toString(16)
+      }
+      sampleTexts[k] = `user-${hex}-${k}`
+    }
+  }
+  return sampleTexts
+}
+
+/** `pairs` compares by the data layer's collator, of neighbouring texts shaped as `unique_key`'s; gives the sum of their signs. */
+export function collatorCompares(pairs: number): number {
+  const texts = textsLike(pairs + 1)
+  let sum = 0
+  for (let k = 0; k < pairs; k++) sum += Math.sign(collator.compare(texts[k], texts[k + 1]))
+  return sum
+}
+
+/** The engine's own stable sort of `count` row numbers by a comparator over a double column, as a slice of a comparator sort is sorted. */
+export function engineSort(count: number): string {
+  const values = new Float64Array(count)
+  let state = 0x9e3779b9
+  for (let k = 0; k < count; k++) {
+    state ^= state << 13
+    state ^= state >>> 17
+    state ^= state << 5
+    values[k] = (state >>> 0) / 2 ** 32
+  }
+  const rows = new Array<number>(count)
+  for (let k = 0; k < count; k++) rows[k] = k
+  return orderDigest(rows.sort((a, b) => values[a] - values[b]))
+}
+
 /** `count` yields to the event loop one after another, as a sliced sort takes them. */
 export async function chainedYields(count: number): Promise<number> {
   for (let k = 0; k < count; k++) await yieldToEventLoop()
@@ -81,6 +124,8 @@ export interface KeyBody {
 }
 
 export const yieldCount = 100
+export const comparePairs = 1_000_000
+export const sortedRows = 1_000_000
 
 // A multi-second body gets one warm-up: its first run is where the engines' optimizing tiers come in.
 export const keyBodies = {
@@ -90,6 +135,8 @@ export const keyBodies = {
   amount: { file: 'bench-5m.parquet', warmups: 1, runs: 3, run: (source) => sortAllRows(source, 'amount') },
   unique_key: { file: 'bench-5m.parquet', warmups: 1, runs: 3, run: (source) => sortAllRows(source, 'unique_key') },
   yields: { file: 'bench-5m.parquet', warmups: 1, runs: 5, run: () => chainedYields(yieldCount) },
+  collator: { file: 'bench-5m.parquet', warmups: 1, runs: 5, run: async () => collatorCompares(comparePairs) },
+  sort: { file: 'bench-5m.parquet', warmups: 1, runs: 5, run: async () => engineSort(sortedRows) },
 } satisfies Record<string, KeyBody>
 
 export type KeyBodyName = keyof typeof keyBodies

@@ -4,7 +4,7 @@
 // read where the Node benchmarks set them. Both engines read from the whole file in memory, loaded
 // untimed first (the page through the host bridge), so the times are the decode and the sort alone.
 // Prints figures; asserts nothing.
-// Run: npx vite-node bench/webView.ts [rows|columns|nested|amount|unique_key|yields ...]
+// Run: npx vite-node bench/webView.ts [rows|columns|nested|amount|unique_key|yields|collator|sort ...]
 //   (after `make native bench-fixtures`)
 import { execFileSync } from 'node:child_process'
 import { existsSync, readFileSync } from 'node:fs'
@@ -12,7 +12,9 @@ import { loadavg } from 'node:os'
 import { runInThisContext } from 'node:vm'
 import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { fixturePath } from '../test/files.js'
-import { type BodyTimes, firstRows, keyBodies, type KeyBodyName, orderDigest, timeRuns, yieldCount } from './keyBodies.js'
+import {
+  type BodyTimes, comparePairs, firstRows, keyBodies, type KeyBodyName, orderDigest, sortedRows, timeRuns, yieldCount,
+} from './keyBodies.js'
 import { peakMiB, resetPeak, statusMiB, webProcessOf } from './processMemory.js'
 import { duckdbRows, duckdbSortedRows, parquetWasmBare } from './references.js'
 import type { KeyBench } from './webViewPage.js'
@@ -34,6 +36,8 @@ const labels: Record<KeyBodyName, string> = {
   amount: 'run: read + sort 5M by amount',
   unique_key: 'run: read + sort 5M by unique_key',
   yields: `${yieldCount} chained zero-delay yields`,
+  collator: `${comparePairs.toLocaleString('en-US')} collator compares`,
+  sort: `engine sort, ${sortedRows.toLocaleString('en-US')} rows by a double`,
 }
 
 /** The whole file as one buffer, read untimed, as the page holds it. */
@@ -195,7 +199,8 @@ async function main(wanted: KeyBodyName[]): Promise<void> {
   }
   console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(', ')}`)
   console.log('\nDuckDB and parquet-wasm run in Node and read the file from disk (page cache); DuckDB orders text by bytes, the run by'
-    + ' the collator, so their text orders differ. "yields" is what the sorts\' zero-delay yields cost each engine.')
+    + ' the collator, so their text orders differ. The last three are the engines\' own parts'
+    + ' of a sort: its zero-delay yields, the collator that orders texts without sort keys, and the stable sort of a comparator sort.')
 }
 
 const args = process.argv.slice(2)
