@@ -55,25 +55,44 @@ export async function sortAllRows(source: AsyncBuffer, column: string): Promise<
   return orderDigest(result.view)
 }
 
-/** Texts shaped as `unique_key`'s ("user-" and 12 hex digits), made once. */
-let sampleTexts: string[] | undefined
-function textsLike(count: number): string[] {
-  if (sampleTexts?.length !== count) {
-    let state = 0x2545f491
-    sampleTexts = new Array<string>(count)
-    for (let k = 0; k < count; k++) {
-      let hex = ''
-      for (let d = 0; d < 12; d++) {
-        state ^= state << 13
-        state ^= state >>> 17
-        state ^= state << 5
-        hex += ((state >>> 0) & 15).toString(16)
-      }
-      sampleTexts[k] = `user-${hex}-${k}`
-    }
+/** A xorshift generator of 32-bit numbers: the same sample data in every engine. */
+function xorshift(seed: number): () => number {
+  let state = seed
+  return () => {
+    state ^= state << 13
+    state ^= state >>> 17
+    state ^= state << 5
+    return state >>> 0
   }
-  return sampleTexts
 }
+
+/** Made once per count, outside the timed runs after the first. */
+function sample<T>(make: (count: number) => T): (count: number) => T {
+  const made = new Map<number, T>()
+  return (count) => {
+    if (!made.has(count)) made.set(count, make(count))
+    return made.get(count)!
+  }
+}
+
+/** Texts shaped as `unique_key`'s: "user-", 12 hex digits, "-" and the row. */
+const textsLike = sample((count) => {
+  const next = xorshift(0x2545f491)
+  const texts = new Array<string>(count)
+  for (let k = 0; k < count; k++) {
+    let hex = ''
+    for (let d = 0; d < 12; d++) hex += (next() & 15).toString(16)
+    texts[k] = `user-${hex}-${k}`
+  }
+  return texts
+})
+
+const doublesLike = sample((count) => {
+  const next = xorshift(0x9e3779b9)
+  const values = new Float64Array(count)
+  for (let k = 0; k < count; k++) values[k] = next() / 2 ** 32
+  return values
+})
 
 /** `pairs` compares by the data layer's collator, of neighbouring texts shaped as `unique_key`'s; gives the sum of their signs. */
 export function collatorCompares(pairs: number): number {
@@ -83,16 +102,9 @@ export function collatorCompares(pairs: number): number {
   return sum
 }
 
-/** The engine's own stable sort of `count` row numbers by a comparator over a double column, as a slice of a comparator sort is sorted. */
+/** The engine's own stable sort of `count` row numbers by a comparator over doubles, as a comparator sort sorts a slice. */
 export function engineSort(count: number): string {
-  const values = new Float64Array(count)
-  let state = 0x9e3779b9
-  for (let k = 0; k < count; k++) {
-    state ^= state << 13
-    state ^= state >>> 17
-    state ^= state << 5
-    values[k] = (state >>> 0) / 2 ** 32
-  }
+  const values = doublesLike(count)
   const rows = new Array<number>(count)
   for (let k = 0; k < count; k++) rows[k] = k
   return orderDigest(rows.sort((a, b) => values[a] - values[b]))
