@@ -85,9 +85,9 @@ export function assembleLevels(
   // Each list is made at its final size and written by index, not grown from empty by pushes
   // (which give even a list of one entry room for seventeen): a wrapper holds one entry, a
   // REPEATED level's list one per element the levels ahead start in it. `fills` holds the next
-  // index of each list on the stack; -1 marks the output and lists from an earlier page, which push.
+  // index of each list on the stack: the output and lists from an earlier page go on at their end.
   const fills = new Int32Array(depth + 1)
-  fills[0] = -1
+  fills[0] = output.length
   let current = output
   let p = 0
   let d = 0
@@ -104,7 +104,7 @@ export function assembleLevels(
         const last = current.length > 0 ? current[current.length - 1] : undefined
         if (!Array.isArray(last)) throw new Error('parquet page continues a record that does not exist')
         current = last
-        fills[stack.length] = -1
+        fills[stack.length] = last.length
         stack.push(current)
       }
       if (types[p] === REPEATED) r++
@@ -126,7 +126,7 @@ export function assembleLevels(
       if (types[p] !== REQUIRED) d++
       if (hasList(types[p])) {
         const container: ColumnValue[] = new Array(types[p] === WRAPPED ? 1 : elementsAhead(reps, i, count, r + 1))
-        place(current, fills, stack.length - 1, container)
+        current[fills[stack.length - 1]++] = container
         current = container
         fills[stack.length] = 0
         stack.push(container)
@@ -136,20 +136,9 @@ export function assembleLevels(
     // Below the levels the entry reaches: a null leaf, an empty list, or an absent group.
     const entry = def === maxDef ? (next < valueCount ? values[next++] : undefined)
       : p === leafParent ? null : types[p + 1] === OPTIONAL ? absentAt(p + 1) : []
-    place(current, fills, stack.length - 1, entry)
+    current[fills[stack.length - 1]++] = entry
   }
   return output
-}
-
-/** Puts `entry` at the next index of the container at stack depth `top`, or pushes it where that is -1. */
-function place(container: ColumnValue[], fills: Int32Array, top: number, entry: ColumnValue): void {
-  const at = fills[top]
-  if (at < 0) {
-    container.push(entry)
-    return
-  }
-  container[at] = entry
-  fills[top] = at + 1
 }
 
 /**
@@ -274,7 +263,7 @@ export function buildNestedValues(
       }
     }
     for (const child of node.children) columnData.delete(child.path.join('.'))
-    let result = zipFields(names, lists, fieldDepth, level)
+    let result = zipFields(names, lists, fieldDepth, level, true)
     if (node.element.logical_type?.type === 'VARIANT') result = decodeVariantColumn(result, parsers) as ColumnValue[]
     columnData.set(key, result)
   }
@@ -336,11 +325,17 @@ export function zipMap(keys: ValueList, values: ValueList, depth: number, level 
 /** One record per position from a record of field name → that field's data, zipped `depth` levels down. */
 export function zipStruct(fields: Record<string, ValueList>, depth: number): ColumnValue[] {
   const names = Object.keys(fields)
-  return zipFields(names, names.map((name) => fields[name]), depth, -1)
+  return zipFields(names, names.map((name) => fields[name]), depth, -1, false)
 }
 
-// Fields as parallel lists of names and data, so no record is built per entry above depth 0.
-function zipFields(names: string[], lists: ValueList[], depth: number, level: number): ColumnValue[] {
+/**
+ * Fields as parallel lists of names and data, so no record is built per entry above depth 0.
+ * With `reuseBelow`, the lists below the top are the leaves' own, which nothing reads after the
+ * zip: the records there take the places of the first field's entries.
+ */
+function zipFields(
+  names: string[], lists: ValueList[], depth: number, level: number, reuseBelow: boolean, inPlace = false,
+): ColumnValue[] {
   const width = names.length
   if (width === 0) return []
   const first = lists[0]
@@ -350,7 +345,7 @@ function zipFields(names: string[], lists: ValueList[], depth: number, level: nu
     const data = lists[k]
     if (!isList(data) || data.length !== count) throw new Error('parquet struct parsing error')
   }
-  const result: ColumnValue[] = new Array(count)
+  const result: ColumnValue[] = inPlace && Array.isArray(first) ? first : new Array(count)
   if (depth === 0) {
     for (let i = 0; i < count; i++) result[i] = zipRecord(names, lists, i, level)
     return result
@@ -363,7 +358,7 @@ function zipFields(names: string[], lists: ValueList[], depth: number, level: nu
     }
     const inner: ValueList[] = new Array(width)
     for (let k = 0; k < width; k++) inner[k] = lists[k][i] as ValueList
-    result[i] = zipFields(names, inner, depth - 1, level)
+    result[i] = zipFields(names, inner, depth - 1, level, reuseBelow, reuseBelow)
   }
   return result
 }

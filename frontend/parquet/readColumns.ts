@@ -77,6 +77,9 @@ function copyRows(chunks: readonly ValueList[], from: number, count: number, tar
     }
     const take = Math.min(length - skip, count - written)
     if (Array.isArray(chunk)) copyPlain(chunk, skip, take, target, at + written)
+    else if (chunk instanceof Float64Array) copyDoubles(chunk, skip, take, target, at + written)
+    else if (chunk instanceof Int32Array) copyInt32s(chunk, skip, take, target, at + written)
+    else if (chunk instanceof BigInt64Array) copyInt64s(chunk, skip, take, target, at + written)
     else copyTyped(chunk, skip, take, target, at + written)
     written += take
     skip = 0
@@ -84,8 +87,20 @@ function copyRows(chunks: readonly ValueList[], from: number, count: number, tar
   fillAbsent(target, at + written, count - written)
 }
 
-// One loop per kind of list, so each reads one kind of element.
+// One loop per kind of list, so that each reads one kind of element and writes one kind of list.
 function copyPlain(source: readonly ColumnValue[], start: number, count: number, target: ColumnValue[], at: number): void {
+  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
+}
+
+function copyDoubles(source: Float64Array, start: number, count: number, target: ColumnValue[], at: number): void {
+  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
+}
+
+function copyInt32s(source: Int32Array, start: number, count: number, target: ColumnValue[], at: number): void {
+  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
+}
+
+function copyInt64s(source: BigInt64Array, start: number, count: number, target: ColumnValue[], at: number): void {
   for (let i = 0; i < count; i++) target[at + i] = source[start + i]
 }
 
