@@ -167,7 +167,7 @@ function printRow({ name, jsc, v8, reference }: Row): void {
   const same = jsc && JSON.stringify(jsc.check) === JSON.stringify(v8.check)
   parts.push(same ? 'same result' : `results JSC ${JSON.stringify(jsc?.check)} V8 ${JSON.stringify(v8.check)}`)
   console.log(parts.join('  '))
-  console.log(`${' '.repeat(40)}resident before → peak: JSC web process ${jsc ? memory(jsc) : 'none'}, V8 process ${memory(v8)}`)
+  console.log(`${' '.repeat(40)}resident before → peak over its runs: JSC web process ${jsc ? memory(jsc) : 'none'}, V8 process ${memory(v8)}`)
 }
 
 async function main(wanted: KeyBodyName[]): Promise<void> {
