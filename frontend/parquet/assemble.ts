@@ -178,7 +178,7 @@ function appendOptional(output: ColumnValue[], definitionLevels: ArrayLike<numbe
   // a copy, since they may view a buffer that later pages reuse.
   if (definitionLevels === undefined) {
     if (Array.isArray(values)) return values
-    if (isTypedList(values)) return values.slice()
+    if (isTypedList(values)) return typedCopy(values)
   }
   const list: ColumnValue[] = new Array(count)
   if (definitionLevels === undefined) {
@@ -389,6 +389,45 @@ function sameMark(lists: ValueList[], i: number, mark: AbsentGroup): ColumnValue
 }
 
 type TypedList = Int32Array | Uint32Array | Float32Array | Float64Array | BigInt64Array | BigUint64Array
+
+// Typed copies of page values that a reader has copied out and handed back, taken again by later
+// pages of the same kind and length: fresh memory costs more here than the copy itself. Only
+// copies made here are taken back, so no view of a file's bytes is ever written over.
+const maxSpareBytes = 1 << 24
+const ownCopies = new WeakSet<TypedList>()
+const spares = new Map<string, TypedList[]>()
+let spareBytes = 0
+
+function spareKey(list: TypedList): string {
+  return `${list.constructor.name} ${list.length}`
+}
+
+function typedCopy(values: TypedList): TypedList {
+  const spare = spares.get(spareKey(values))?.pop()
+  let copy: TypedList
+  if (spare === undefined) copy = values.slice()
+  else {
+    spareBytes -= spare.byteLength
+    ;(spare as Float64Array).set(values as Float64Array)
+    copy = spare
+  }
+  ownCopies.add(copy)
+  return copy
+}
+
+/**
+ * Hands back a chunk's value list once nothing will read it again: a typed copy of page values
+ * is then kept for a later page, while there is room.
+ */
+export function recycleValueList(list: ValueList): void {
+  if (!isTypedList(list) || !ownCopies.has(list) || spareBytes + list.byteLength > maxSpareBytes) return
+  ownCopies.delete(list)
+  const key = spareKey(list)
+  const kept = spares.get(key)
+  if (kept) kept.push(list)
+  else spares.set(key, [list])
+  spareBytes += list.byteLength
+}
 
 function isTypedList(values: ValueList): values is TypedList {
   return values instanceof Int32Array || values instanceof Uint32Array || values instanceof Float32Array

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
+import { rowsByColumns } from '../../test/columnRows.js'
 import { fixturePath } from '../../test/files.js'
 import type { ColumnValue } from './columnValue.js'
 import { readFooterMetadata } from './footer.js'
@@ -47,5 +48,18 @@ describe('readParquetColumns', () => {
       slice: (start: number, end?: number) => (start === failAt ? Promise.reject(new Error('disk gone')) : base.slice(start, end)),
     }
     await expect(readParquetColumns({ file, metadata, columns: ['id'], lists: [[]] })).rejects.toThrow('disk gone')
+  })
+
+  it('gives the same values when later reads decode into the typed page copies that earlier ones handed back', async () => {
+    // One page of typed numbers per chunk, read a row group a call as the data layer reads them.
+    const file = countingSource(bytes)
+    const metadata = await readFooterMetadata(file)
+    const whole = await rowsOf(0, 10_000)
+    for (let round = 0; round < 2; round++) {
+      for (let start = 0; start < 10_000; start += 2048) {
+        const rows = await rowsByColumns({ file, metadata, rowStart: start, rowEnd: start + 2048 })
+        expect(rows).toEqual(whole.slice(start, start + 2048))
+      }
+    }
   })
 })

@@ -1,4 +1,4 @@
-import type { ValueList } from './assemble.js'
+import { recycleValueList, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
 import { readFooterMetadata } from './footer.js'
 import { assembleGroupColumns, type PendingRowGroup, type ReadRowsOptions, startAllRowGroups } from './read.js'
@@ -39,6 +39,8 @@ export async function readParquetColumns(options: ReadColumnsOptions): Promise<n
       if (index < 0) fillAbsent(target, at, count)
       else copyRows(pages[index].data, first - pages[index].skipped, count, target, at)
     }
+    // Every value is in the lists now: the chunks' own lists can serve later pages.
+    for (const { data } of pages) for (const list of data) recycleValueList(list)
     at += count
   }
   return at - listOffset
