@@ -6,11 +6,13 @@ import { type NumericKeys, numericKeys } from './sortKeys.js'
 export const collator = new Intl.Collator()
 
 // Under the root collation, which English keeps, texts made only of spaces, hyphens, digits and
-// lower-case ASCII letters differ at the primary level alone, in code-unit order. Sorts compare
-// such pairs directly, several times faster than the collator; other locales always collate.
+// lower-case ASCII letters differ at the primary level alone, in code-unit order; so they do under
+// the POSIX variant, which orders all of ASCII by code unit (WebKit's reading of a C locale). Sorts
+// compare such pairs directly, several times faster than the collator; other locales always collate.
 export const codeUnitOrderHolds = (() => {
   const options = collator.resolvedOptions()
-  return /^(en|und)(-|$)/.test(options.locale) && !options.locale.includes('-u-') && options.collation === 'default'
+  return /^(en|und)(-|$)/.test(options.locale) && !/-u-(?!va-posix$)/.test(options.locale)
+    && options.collation === 'default'
     && options.sensitivity === 'variant' && !options.ignorePunctuation && !options.numeric
 })()
 
