@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import type { ColumnValue } from '../parquet/columnValue.js'
 import { random } from '../../test/random.js'
 import { collator } from './compare.js'
 import { asciiCollation, compareAscii, isAscii, prepareTextKeys, textKeyStepRows, textKeys } from './textSortKeys.js'
@@ -64,12 +65,21 @@ describe('asciiCollation', () => {
 })
 
 describe('textKeys', () => {
-  it('orders texts of different keys as the collator does, past a shared prefix', () => {
-    const values = texts(5, 3_000, 'aAbB0 -_\u0001', 10).map((text) => `user-${text}`)
-    const { keys } = textKeys(values)!
-    for (let k = 1; k < values.length; k++) {
-      const order = sign(keys[k - 1] - keys[k])
-      if (order !== 0) expect(order).toBe(sign(collator.compare(values[k - 1], values[k])))
+  // Rows 1 and 3 of each column lie between the sampled ones: a pass finds that they leave the prefix.
+  it.each<[string, ColumnValue[]]>([
+    ['a shared prefix', texts(5, 3_000, 'aAbB0 -_\u0001', 10).map((text) => `user-${text}`)],
+    ['a prefix that a few texts leave', texts(6, 3_000, 'ab0-', 10).map((text, r) => (r === 1 ? 'us' : r === 3 ? 'usEr' : `user-${text}`))],
+    ['a prefix that only the case of a sample meets', texts(7, 3_000, 'ab0-', 10).map((text, r) => `${r === 0 ? 'USER' : 'user'}-${text}`)],
+    ['a prefix with ignorables and other texts beside it', texts(8, 3_000, 'ab\u0001', 10).map((text, r) => (r === 1 ? 'é' : r === 3 ? null : `u\u0001ser-${text}`))],
+  ])('orders texts of different keys as the collator does, over %s', (_name, values) => {
+    const { keys, complete } = textKeys(values)!
+    const rows = values.map((_, r) => r).filter((r) => typeof values[r] === 'string' && isAscii(values[r] as string))
+    rows.sort((i, j) => keys[i] - keys[j])
+    for (let k = 1; k < rows.length; k++) {
+      const [a, b] = [values[rows[k - 1]] as string, values[rows[k]] as string]
+      const order = sign(collator.compare(a, b))
+      if (keys[rows[k - 1]] !== keys[rows[k]]) expect([a, b, order]).toEqual([a, b, -1])
+      else if (complete[rows[k - 1]] === 1 && complete[rows[k]] === 1) expect([a, b, order]).toEqual([a, b, 0])
     }
   })
 
@@ -91,7 +101,7 @@ describe('textKeys', () => {
 })
 
 describe('prepareTextKeys', () => {
-  const column = () => texts(11, textKeyStepRows * 2 + 7, 'abcXYZ -', 12)
+  const column = () => texts(11, textKeyStepRows + 7, 'abcXYZ -', 12)
 
   it('makes in steps the keys that textKeys makes at once, and keeps them', async () => {
     const values = column()

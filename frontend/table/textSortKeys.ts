@@ -53,10 +53,12 @@ function deriveAsciiCollation(): AsciiCollation | null {
   return classes > 0 ? { primary, tertiary, base: classes + 1 } : null
 }
 
+// A native pattern test answers faster than a loop over the units.
+const asciiText = /^[\x00-\x7f]*$/
+
 /** Whether a text is made of code units the ASCII collation covers. */
 export function isAscii(text: string): boolean {
-  for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) >= asciiEnd) return false
-  return true
+  return asciiText.test(text)
 }
 
 /** Orders two ASCII texts by the ASCII collation; 0 where the collator finds them equal. */
@@ -127,8 +129,8 @@ function sortedAlike(model: AsciiCollation, texts: string[]): boolean {
  * Radix keys of a text column: for each ASCII text, the primary classes of as many weighted units
  * after the prefix that every ASCII text of the column shares as a double holds exactly; missing
  * values +Infinity; NaN for any other value (the collator orders it).
- * `complete` marks the rows whose key is their whole order: texts that end within the key and
- * hold no unit of a higher rank, so that equal keys mean texts the collator finds equal.
+ * `complete` marks rows whose key is their whole order: texts whose every unit is read into the
+ * key and none of a higher rank, so that equal keys mean texts the collator finds equal.
  */
 interface TextKeys {
   keys: Float64Array
@@ -160,8 +162,8 @@ function knownTextKeys(values: ArrayLike<ColumnValue>): TextKeys | null | undefi
   return known !== undefined && (known === null || known.keys.length === values.length) ? known : undefined
 }
 
-/** Rows keyed between two yields to the page while keys are made ahead of a sort. */
-export const textKeyStepRows = 50_000
+/** Rows keyed between two yields to the page while keys are made ahead of a sort (a few tens of ms). */
+export const textKeyStepRows = 200_000
 
 /**
  * Makes the text keys of a column ahead of its sort, yielding to the page between steps so that
@@ -182,89 +184,144 @@ export async function prepareTextKeys(values: ArrayLike<ColumnValue>, isStale: (
   }
 }
 
-/** A pattern of the texts made only of weighted units of rank 0, whose shape needs no loop. */
-function plainTextPattern(model: AsciiCollation): RegExp {
-  let units = ''
-  for (let unit = 0; unit < asciiEnd; unit++) {
-    if (model.primary[unit] !== 0 && model.tertiary[unit] === 0) units += `\\x${unit.toString(16).padStart(2, '0')}`
-  }
-  return new RegExp(`^[${units}]*$`)
+/** Texts sampled for the shared prefix that a pass over the whole column then checks. */
+const prefixSampleSize = 1_024
+
+interface KeyPrefix {
+  /** The primary classes of the weighted units every ASCII text is taken to start with. */
+  classes: Uint8Array
+  /** A text that starts with them, or null: a text that starts with the same units shares them. */
+  sample: string | null
 }
 
-/** Makes the keys in passes over the rows, pausing (a bare `yield`) after every `textKeyStepRows` rows. */
+/** The prefix shared by ASCII texts spread over the column, which a pass then checks against every text. */
+function samplePrefix(model: AsciiCollation, values: ArrayLike<ColumnValue>): KeyPrefix {
+  const { primary } = model
+  const shared = new Uint8Array(maxSharedPrefix)
+  let sharedLength = -1
+  let sample: string | null = null
+  const stride = Math.max(1, Math.floor(values.length / prefixSampleSize))
+  for (let r = 0; r < values.length; r += stride) {
+    const value = values[r]
+    if (typeof value !== 'string' || !isAscii(value)) continue
+    sample ??= value
+    let matched = 0
+    for (let k = 0; k < value.length && matched < (sharedLength === -1 ? maxSharedPrefix : sharedLength); k++) {
+      const unitClass = primary[value.charCodeAt(k)]
+      if (unitClass === 0) continue
+      if (sharedLength === -1) shared[matched] = unitClass
+      else if (unitClass !== shared[matched]) break
+      matched++
+    }
+    sharedLength = matched
+  }
+  return { classes: shared.slice(0, Math.max(0, sharedLength)), sample }
+}
+
+/**
+ * Makes the keys in one pass over the rows past a sampled prefix, pausing (a bare `yield`) after
+ * every `textKeyStepRows` rows. A text that does not share that prefix costs a second pass, past
+ * the prefix that the first has found every text to share.
+ */
 function* textKeySteps(model: AsciiCollation, values: ArrayLike<ColumnValue>): Generator<void, TextKeys | null> {
-  const { primary, base } = model
   const n = values.length
   const keys = new Float64Array(n)
   const complete = new Uint8Array(n)
-  // Per ASCII text, its count of weighted units and whether it holds a unit of a higher rank;
-  // a native pattern test answers for most texts faster than a loop over their units.
-  const shapes = new Int32Array(n).fill(-1)
-  const plain = plainTextPattern(model)
-  const shared = new Uint8Array(maxSharedPrefix)
-  let sharedLength = -1
-  for (let r = 0; r < n; r++) {
-    if (r % textKeyStepRows === textKeyStepRows - 1) yield
-    const value = values[r]
-    if (typeof value !== 'string') continue
-    const shape = plain.test(value) ? value.length * 2 : asciiShape(model, value)
-    if (shape === -1) continue
-    shapes[r] = shape
-    if (sharedLength === -1) {
-      sharedLength = 0
-      for (let k = 0; k < value.length && sharedLength < maxSharedPrefix; k++) {
-        const unitClass = primary[value.charCodeAt(k)]
-        if (unitClass !== 0) shared[sharedLength++] = unitClass
-      }
-    } else if (sharedLength > 0) {
-      let matched = 0
-      for (let k = 0; k < value.length && matched < sharedLength; k++) {
-        const unitClass = primary[value.charCodeAt(k)]
-        if (unitClass === 0) continue
-        if (unitClass !== shared[matched]) break
-        matched++
-      }
-      sharedLength = matched
+  let prefix = samplePrefix(model, values)
+  for (;;) {
+    const pass = new KeyPass(model, prefix, values, keys, complete)
+    for (let start = 0; start < n; start += textKeyStepRows) {
+      if (start > 0) yield
+      pass.keyRows(start, Math.min(n, start + textKeyStepRows))
     }
+    if (!pass.anyAscii) return null
+    if (pass.shared === prefix.classes.length) return { keys, complete }
+    prefix = { classes: prefix.classes.slice(0, pass.shared), sample: prefix.sample }
+    yield
   }
-  if (sharedLength === -1) return null
-  let keyUnits = 0
-  while (base ** (keyUnits + 1) <= Number.MAX_SAFE_INTEGER) keyUnits++
-  const keyEnd = sharedLength + keyUnits
-  for (let r = 0; r < n; r++) {
-    if (r % textKeyStepRows === textKeyStepRows - 1) yield
-    const shape = shapes[r]
-    const value = values[r]
-    if (shape === -1) {
-      keys[r] = value === null || value === undefined ? Infinity : NaN
-      complete[r] = 1
-      continue
-    }
-    const text = value as string
-    let key = 0
-    let weighted = 0
-    for (let i = 0; i < text.length && weighted < keyEnd; i++) {
-      const unitClass = primary[text.charCodeAt(i)]
-      if (unitClass === 0) continue
-      if (weighted >= sharedLength) key = key * base + unitClass
-      weighted++
-    }
-    for (; weighted < keyEnd; weighted++) key *= base
-    keys[r] = key
-    complete[r] = shape >> 1 <= keyEnd && (shape & 1) === 0 ? 1 : 0
-  }
-  return { keys, complete }
 }
 
-/** Twice the count of weighted units, plus 1 where a unit of a higher rank occurs; -1 for a text that is not ASCII. */
-function asciiShape(model: AsciiCollation, text: string): number {
-  let weighted = 0
-  let ranked = 0
-  for (let i = 0; i < text.length; i++) {
-    const unit = text.charCodeAt(i)
-    if (unit >= asciiEnd) return -1
-    if (model.primary[unit] !== 0) weighted++
-    ranked |= model.tertiary[unit]
+/** One pass of keys past a prefix, which learns how much of the prefix every ASCII text shares. */
+class KeyPass {
+  /** How many of the prefix's units every ASCII text so far shares: the keys hold only where that is all. */
+  shared: number
+  anyAscii = false
+  private readonly keyEnd: number
+  /** Exact powers of the base, which pad the key of a text that ends within it. */
+  private readonly powers: Float64Array
+  private readonly literal: Uint16Array
+  private literalRanked = 0
+
+  constructor(
+    private readonly model: AsciiCollation,
+    private readonly prefix: KeyPrefix,
+    private readonly values: ArrayLike<ColumnValue>,
+    private readonly keys: Float64Array,
+    private readonly complete: Uint8Array,
+  ) {
+    let keyUnits = 0
+    while (model.base ** (keyUnits + 1) <= Number.MAX_SAFE_INTEGER) keyUnits++
+    this.shared = prefix.classes.length
+    this.keyEnd = this.shared + keyUnits
+    this.powers = new Float64Array(keyUnits + 1)
+    this.powers[0] = 1
+    for (let k = 1; k <= keyUnits; k++) this.powers[k] = this.powers[k - 1] * model.base
+    // The sample's units up to its last unit of the prefix, and whether one of them has a rank.
+    const units: number[] = []
+    for (let k = 0, weighted = 0; prefix.sample !== null && weighted < this.shared; k++) {
+      const unit = prefix.sample.charCodeAt(k)
+      units.push(unit)
+      this.literalRanked |= model.tertiary[unit]
+      if (model.primary[unit] !== 0) weighted++
+    }
+    this.literal = Uint16Array.from(units)
   }
-  return weighted * 2 + (ranked !== 0 ? 1 : 0)
+
+  keyRows(start: number, end: number): void {
+    const { primary, tertiary, base } = this.model
+    const { classes } = this.prefix
+    const { values, keys, complete, powers, keyEnd, literal } = this
+    const sharedLength = classes.length
+    const literalLength = literal.length
+    let shared = this.shared
+    let anyAscii = this.anyAscii
+    for (let r = start; r < end; r++) {
+      const value = values[r]
+      if (typeof value !== 'string') {
+        keys[r] = value === null || value === undefined ? Infinity : NaN
+        complete[r] = 1
+        continue
+      }
+      if (!asciiText.test(value)) {
+        keys[r] = NaN
+        complete[r] = 1
+        continue
+      }
+      anyAscii = true
+      let i = 0
+      let weighted = 0
+      if (literalLength > 0) {
+        while (i < literalLength && value.charCodeAt(i) === literal[i]) i++
+        if (i === literalLength) weighted = sharedLength
+        else i = 0
+      }
+      let key = 0
+      let ranked = i === 0 ? 0 : this.literalRanked
+      for (; i < value.length && weighted < keyEnd; i++) {
+        const unit = value.charCodeAt(i)
+        ranked |= tertiary[unit]
+        const unitClass = primary[unit]
+        if (unitClass === 0) continue
+        if (weighted >= sharedLength) key = key * base + unitClass
+        else if (weighted < shared && unitClass !== classes[weighted]) shared = weighted
+        weighted++
+      }
+      if (weighted < shared) shared = weighted
+      keys[r] = key * powers[keyEnd - Math.max(weighted, sharedLength)]
+      // Units left over may all be ignorable; such a text is merely not marked, and its ties collate.
+      complete[r] = i === value.length && ranked === 0 ? 1 : 0
+    }
+    this.shared = shared
+    this.anyAscii = anyAscii
+  }
 }
