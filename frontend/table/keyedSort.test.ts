@@ -43,11 +43,23 @@ function doubles(count: number, seed: number, extra: ColumnValue[] = []): Column
   })
 }
 
+/** Integers without missing values, which radix sort on their offsets from the least where their range allows. */
+function integers(count: number, seed: number, extra: number[]): ColumnValue[] {
+  const next = random(seed)
+  return Array.from({ length: count }, (_, r) => {
+    if (next() % 5 === 0) return extra[next() % extra.length] ?? 0
+    return (next() - 2 ** 31) * 2 ** (next() % 21) + (next() % 3)
+  })
+}
+
 describe('keyedSorter on numeric columns', () => {
   it.each<[string, ColumnValue[]]>([
     ['doubles with duplicates, −0, nulls and absents', doubles(3_000, 1)],
     ['doubles with one +Infinity and one −Infinity beside missing values', doubles(3_000, 2, [Infinity, -Infinity])],
     ['only missing values', Array.from({ length: 500 }, (_, r) => (r % 2 === 0 ? null : undefined))],
+    ['integers spanning just under 2^53, with −0', integers(3_000, 3, [-(2 ** 52), 2 ** 52 - 1, -0, 0])],
+    ['integers spanning more than 2^53', integers(3_000, 7, [-(2 ** 53), 2 ** 53, 1e20, -1e20])],
+    ['integers of a narrow range', integers(3_000, 8, []).map((value) => (value as number) % 1_000)],
     ['big integers in the exact range', Array.from({ length: 2_000 }, (_, r) => (r % 9 === 0 ? null : BigInt((r * 7919) % 301) - 150n))],
     ['booleans', Array.from({ length: 2_000 }, (_, r) => (r % 7 === 0 ? null : r % 3 === 0))],
     ['date-times', Array.from({ length: 2_000 }, (_, r) => (r % 11 === 0 ? null : new Date(((r * 104729) % 977) * 86_400_000 - 4e10)))],

@@ -33,6 +33,35 @@ const digitValues = 1 << digitBits
 const digitMask = digitValues - 1
 const digitsPerWord = Math.ceil(32 / digitBits)
 const passes = 2 * digitsPerWord
+// Keys that are integers over a range of at most 53 bits sort on their offsets from the least:
+// 12-bit digits, so that 48 bits (the text keys) take four passes rather than six.
+const offsetDigitBits = 12
+const offsetDigitValues = 1 << offsetDigitBits
+const maxOffsetPasses = Math.ceil(53 / offsetDigitBits)
+const twoTo32 = 2 ** 32
+
+/** Digit `width` bits wide from bit `shift` of an integer offset below 2^53. */
+function offsetDigit(offset: number, shift: number, mask: number): number {
+  if (shift >= 32) return ((offset / twoTo32) >>> (shift - 32)) & mask
+  const low = (offset >>> 0) >>> shift
+  return (shift + offsetDigitBits <= 32 ? low : low | ((offset / twoTo32) >>> 0) << (32 - shift)) & mask
+}
+
+/**
+ * Turns a pass's counts of each digit into the positions where its keys go; false where one
+ * digit holds every key, so that the pass moves nothing.
+ */
+function startPositions(counts: Int32Array, base: number, digits: number, start: number, end: number): boolean {
+  let position = start
+  let moves = true
+  for (let d = 0; d < digits; d++) {
+    const count = counts[base + d]
+    if (count === end - start) moves = false
+    counts[base + d] = position
+    position += count
+  }
+  return moves
+}
 
 /**
  * Sorts slices by a stable least-significant-digit radix sort on the bits of their keys and merges
@@ -45,7 +74,7 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   private readonly keys: Float64Array[]
   // The keys' IEEE bits, low word first.
   private readonly words: Uint32Array[]
-  private readonly counts = new Int32Array(passes * digitValues)
+  private readonly counts = new Int32Array(Math.max(passes * digitValues, maxOffsetPasses * offsetDigitValues))
 
   constructor(private readonly order: KeyedOrder, length: number) {
     this.rows = [new Int32Array(length), new Int32Array(length)]
@@ -95,11 +124,15 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
       rows.set(rowsA.subarray(a.start, a.end), a.start)
       keys.set(keysA.subarray(a.start, a.end), a.start)
     }
-    while (i < a.end && j < b.end) {
+    const endA = a.end
+    const endB = b.end
+    while (i < endA && j < endB) {
       const keyA = keysA[i]
       const keyB = keysB[j]
-      if (keyA < keyB || (keyA === keyB && rowTies && keyA - keyA === 0)
-        || (!(keyB < keyA) && this.precedes(keyA, rowsA[i], keyB, rowsB[j]))) {
+      // Equal keys, and NaN (no key), leave the order to the comparators.
+      const takeA = keyA < keyB ? true : keyB < keyA ? false
+        : (rowTies && keyA - keyA === 0) || this.precedes(keyA, rowsA[i], keyB, rowsB[j])
+      if (takeA) {
         rows[k] = rowsA[i]
         keys[k] = keyA
         i++
@@ -141,8 +174,18 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   private radixSort(start: number, end: number): number {
     const keys0 = this.keys[0]
     let ordered = true
-    for (let k = start + 1; k < end && ordered; k++) ordered = keys0[k - 1] <= keys0[k]
+    let integers = true
+    let least = Infinity
+    let most = -Infinity
+    for (let k = start; k < end; k++) {
+      const key = keys0[k]
+      if (k > start && keys0[k - 1] > key) ordered = false
+      if (key < least) least = key
+      if (key > most) most = key
+      if (Math.floor(key) !== key || key - key !== 0) integers = false
+    }
     if (ordered) return 0
+    if (integers && most - least <= Number.MAX_SAFE_INTEGER) return this.radixSortOffsets(start, end, least, most - least)
     const counts = this.counts
     counts.fill(0)
     const words0 = this.words[0]
@@ -159,16 +202,7 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
     let source = 0
     for (let pass = 0; pass < passes; pass++) {
       const base = pass * digitValues
-      // A digit that every key shares moves nothing.
-      let offset = start
-      let trivial = false
-      for (let d = 0; d < digitValues; d++) {
-        const count = counts[base + d]
-        if (count === end - start) trivial = true
-        counts[base + d] = offset
-        offset += count
-      }
-      if (trivial) continue
+      if (!startPositions(counts, base, digitValues, start, end)) continue
       const target = 1 - source
       const high = pass >= digitsPerWord ? 1 : 0
       const shift = (pass % digitsPerWord) * digitBits
@@ -183,6 +217,41 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
       }
       source = target
     }
+    return source
+  }
+
+  /** `radixSort` of integer keys by their offsets from the least, over a range below 2^53. */
+  private radixSortOffsets(start: number, end: number, least: number, range: number): number {
+    let bits = 1
+    while (2 ** bits <= range) bits++
+    const passCount = Math.ceil(bits / offsetDigitBits)
+    const counts = this.counts
+    counts.fill(0, 0, passCount * offsetDigitValues)
+    const mask = offsetDigitValues - 1
+    const keys0 = this.keys[0]
+    for (let k = start; k < end; k++) {
+      const offset = keys0[k] - least
+      keys0[k] = offset
+      for (let pass = 0; pass < passCount; pass++) counts[pass * offsetDigitValues + offsetDigit(offset, pass * offsetDigitBits, mask)]++
+    }
+    let source = 0
+    for (let pass = 0; pass < passCount; pass++) {
+      const base = pass * offsetDigitValues
+      if (!startPositions(counts, base, offsetDigitValues, start, end)) continue
+      const target = 1 - source
+      const shift = pass * offsetDigitBits
+      const rowsS = this.rows[source], keysS = this.keys[source]
+      const rows = this.rows[target], keys = this.keys[target]
+      for (let k = start; k < end; k++) {
+        const key = keysS[k]
+        const at = counts[base + offsetDigit(key, shift, mask)]++
+        rows[at] = rowsS[k]
+        keys[at] = key
+      }
+      source = target
+    }
+    const keys = this.keys[source]
+    for (let k = start; k < end; k++) keys[k] += least
     return source
   }
 
