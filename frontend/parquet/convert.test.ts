@@ -111,6 +111,16 @@ describe('convertValues', () => {
     expect(convertValues(views.slice(0, 3), context(element))).toEqual(['plain', '', 'caf\u00e9'])
   })
 
+  it.each([0, 1, 2, 3, 6, 10, 11, 12, 13])('decodes a text whose one non-ASCII byte is at %i of an unaligned page as UTF-8', (place) => {
+    const bytes = new Uint8Array(16).fill(0x61)
+    bytes[1 + place] = 0xe9
+    // From byte 1: the test's word reads then start and end in part words.
+    const views = [bytes.subarray(1, 8), bytes.subarray(8, 15)]
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true })
+    const element: SchemaElement = { type: 'BYTE_ARRAY', converted_type: 'UTF8' }
+    expect(convertValues(views, context(element))).toEqual(views.map((v) => decoder.decode(v)))
+  })
+
   it('leaves BYTE_ARRAY bytes alone when utf8 is false', () => {
     const values = [text('b')]
     expect(convertValues(values, { ...context({ type: 'BYTE_ARRAY' }), utf8: false })).toBe(values)

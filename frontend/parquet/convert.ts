@@ -168,8 +168,7 @@ function pageTexts(values: ColumnValue[]): ColumnValue[] | undefined {
   const first = values[0]
   if (!(first instanceof Uint8Array)) return undefined
   const buffer = first.buffer
-  const starts = new Float64Array(count)
-  const ends = new Float64Array(count)
+  const { starts, ends } = lentSpans(count)
   let low = Infinity
   let high = 0
   let total = 0
@@ -190,22 +189,52 @@ function pageTexts(values: ColumnValue[]): ColumnValue[] | undefined {
     starts[i] -= low
     ends[i] -= low
   }
-  return textsOfSpan(new Uint8Array(buffer, low, span), starts, ends)
+  const output: string[] = new Array(count)
+  textsOfSpan(new Uint8Array(buffer, low, span), starts, ends, count, output, 0)
+  return output
 }
 
-/** Text of each [start, end) of `bytes`: cut from one latin1 decode when ASCII, else decoded as UTF-8. */
-function textsOfSpan(bytes: Uint8Array, starts: Float64Array, ends: Float64Array): string[] {
-  const count = starts.length
-  const span = bytes.length
-  let ascii = true
-  for (let i = 0; i < span; i++) {
-    if (bytes[i] >= 0x80) {
-      ascii = false
-      break
-    }
+// The value bounds of a page's texts go into buffers lent to every page in turn: fresh memory
+// costs more here than the decode. A page with more values than this gets buffers of its own.
+const maxLentSpans = 1 << 21
+let lentStarts = new Float64Array(0)
+let lentEnds = new Float64Array(0)
+
+function lentSpans(count: number): { starts: Float64Array, ends: Float64Array } {
+  if (count > maxLentSpans) return { starts: new Float64Array(count), ends: new Float64Array(count) }
+  if (lentStarts.length < count) {
+    lentStarts = new Float64Array(count)
+    lentEnds = new Float64Array(count)
   }
+  return { starts: lentStarts, ends: lentEnds }
+}
+
+/** Whether every byte is below 0x80, tested a word at a time: a test per byte costs several times more. */
+function isAscii(bytes: Uint8Array): boolean {
+  const { byteOffset, length } = bytes
+  let bits = 0
+  let i = 0
+  const head = Math.min((4 - (byteOffset & 3)) & 3, length)
+  for (; i < head; i++) bits |= bytes[i]
+  const words = (length - i) >>> 2
+  if (words > 0) {
+    const view = new Uint32Array(bytes.buffer, byteOffset + i, words)
+    for (let k = 0; k < words; k++) bits |= view[k]
+    i += words * 4
+  }
+  for (; i < length; i++) bits |= bytes[i]
+  return (bits & 0x80808080) === 0
+}
+
+/**
+ * Text of each [start, end) of `bytes` among the first `count` bounds, into `output` from `at`:
+ * cut from one latin1 decode when ASCII, else decoded as UTF-8.
+ */
+function textsOfSpan(
+  bytes: Uint8Array, starts: Float64Array, ends: Float64Array, count: number, output: ColumnValue[], at: number,
+): void {
+  const ascii = isAscii(bytes)
   const text = latin1Decoder.decode(bytes)
-  const output: string[] = new Array(count)
   for (let i = 0; i < count; i++) {
     const start = starts[i]
     const end = ends[i]
@@ -213,13 +242,12 @@ function textsOfSpan(bytes: Uint8Array, starts: Float64Array, ends: Float64Array
       let j = start
       while (j < end && bytes[j] < 0x80) j++
       if (j < end) {
-        output[i] = utf8Decoder.decode(bytes.subarray(start, end))
+        output[at + i] = utf8Decoder.decode(bytes.subarray(start, end))
         continue
       }
     }
-    output[i] = text.substring(start, end)
+    output[at + i] = text.substring(start, end)
   }
-  return output
 }
 
 /**
@@ -243,14 +271,20 @@ export function convertsToBuiltInText(context: ConvertContext): boolean {
  * holds: the same texts as the byte views through the built-in decode, without the views.
  */
 export function plainTexts(cursor: ByteCursor, count: number): string[] {
+  const output: string[] = new Array(count)
+  plainTextsInto(cursor, count, output, 0)
+  return output
+}
+
+/** `plainTexts` written into `list` from index `at`, with no list of their own. */
+export function plainTextsInto(cursor: ByteCursor, count: number, list: ColumnValue[], at: number): void {
   const { view } = cursor
   const begin = cursor.offset
   const end = view.byteLength
   if (!Number.isInteger(count) || count < 0 || begin + count * 4 > end) {
     throw new Error(`parquet plain byte array lengths of ${count} values out of range`)
   }
-  const starts = new Float64Array(count)
-  const ends = new Float64Array(count)
+  const { starts, ends } = lentSpans(count)
   let offset = begin
   for (let i = 0; i < count; i++) {
     if (offset + 4 > end) throw new Error(`parquet plain byte array length at offset ${offset} out of range`)
@@ -262,7 +296,7 @@ export function plainTexts(cursor: ByteCursor, count: number): string[] {
     offset += length
   }
   cursor.offset = offset
-  return textsOfSpan(new Uint8Array(view.buffer, view.byteOffset + begin, offset - begin), starts, ends)
+  textsOfSpan(new Uint8Array(view.buffer, view.byteOffset + begin, offset - begin), starts, ends, count, list, at)
 }
 
 function timestamps(values: ConvertedValues, parsers: ValueParsers, unit: string): ColumnValue[] {

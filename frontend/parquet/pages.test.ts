@@ -307,6 +307,31 @@ describe('decodeDataPageV1', () => {
     expect(Array.from(page.dataPage as Int32Array)).toEqual([1, 2, 3])
   })
 
+  const rleRun = (count: number, value: number) => new Uint8Array([count << 1, value])
+  it.each([
+    ['one run of the maximum over more entries than the page has', lengthPrefixed(rleRun(5, 1)), [1, 2, 3]],
+    ['one run of 0, all nulls', lengthPrefixed(rleRun(3, 0)), [null, null, null]],
+    ['a first run shorter than the page', lengthPrefixed(concat(rleRun(2, 1), rleRun(1, 0))), [1, 2, null]],
+    ['bit-packed levels', lengthPrefixed(new Uint8Array([3, 0b011])), [1, 2, null]],
+    ['a length prefix longer than the levels, which the values then start after', concat(
+      new Uint8Array([4, 0, 0, 0]), rleRun(3, 1), new Uint8Array([0, 0])), [1, 2, 3]],
+  ])('places the values by %s', (_, levels, expected) => {
+    const body = concat(levels, plainInt32([1, 2, 3]))
+    const page = decodeDataPageV1(body, { num_values: 3, encoding: 'PLAIN' }, optional)
+    const values = Array.from(page.dataPage as Int32Array)
+    const levelsOf = page.definitionLevels.length > 0 ? Array.from(page.definitionLevels) : [1, 1, 1]
+    let next = 0
+    expect(levelsOf.map((level) => (level === 1 ? values[next++] : null))).toEqual(expected)
+  })
+
+  it.each([
+    ['a run value past the length prefix', concat(new Uint8Array([1, 0, 0, 0]), rleRun(3, 1))],
+    ['no bytes after the length prefix', new Uint8Array([0, 0, 0, 0])],
+    ['a cut length prefix', new Uint8Array([3, 0])],
+  ])('fails levels with %s', (_, levels) => {
+    expect(() => decodeDataPageV1(levels, { num_values: 3, encoding: 'PLAIN' }, optional)).toThrow(/parquet/)
+  })
+
   it('reads RLE booleans with a length prefix', () => {
     const ctx = context({ name: 'b', type: 'BOOLEAN', repetition_type: 'REQUIRED' })
     const body = lengthPrefixed(hybridRuns([1, 0, 1], 1))

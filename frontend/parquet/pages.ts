@@ -1,7 +1,8 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
 import {
-  convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts, requireConvertible,
+  convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts, plainTextsInto,
+  requireConvertible,
 } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
@@ -13,7 +14,7 @@ import type { ColumnReadContext, RowGroupPlan } from './plan.js'
 import { decodePlainValues, plainBooleans } from './plain.js'
 import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
 import { decodeSplitStreams } from './splitStreams.js'
-import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
+import { readThriftStruct, readUnsignedVarint32, type ThriftRecord, type ThriftValue } from './thrift.js'
 import type { Encoding, PageType, PhysicalType } from './types.js'
 import { asNumber, asRecord, put } from './thriftFields.js'
 
@@ -69,12 +70,33 @@ export interface DecodedPage {
   dataPage: DecodedValues | string[]
   /** The values are already cell values: PLAIN texts read straight from the page. */
   converted?: boolean
+  /** The page had no null, and this many texts went straight into the place it was given; `dataPage` is empty. */
+  placed?: number
+}
+
+/** Where a whole page's entries go when they are all values: `list` from index `at`. */
+export interface EntryPlace {
+  list: ColumnValue[]
+  at: number
 }
 
 /** A chunk's value lists in page order, and the rows passed over before the first of them. */
 export interface ChunkPages {
   data: ValueList[]
   skipped: number
+  /** The entries went straight into a `FlatTarget`, and `data` is empty. */
+  direct?: boolean
+}
+
+/**
+ * Where a flat column's entries go straight, with no value list of their own: row `first` + i of
+ * the row group to `list[at + i]`, for the rows before `end`; entries outside them are counted only.
+ */
+export interface FlatTarget {
+  list: ColumnValue[]
+  at: number
+  first: number
+  end: number
 }
 
 export interface PageResult {
@@ -82,6 +104,8 @@ export interface PageResult {
   data?: ValueList
   /** Entries of the page passed over before the first one in `data`. */
   passed?: number
+  /** Entries of the page (from `passed` on) that went to the target rather than into `data`. */
+  written?: number
 }
 
 // A page entry count beyond this is a corrupt header, not data: refused before anything is allocated.
@@ -147,9 +171,12 @@ export function decodePageHeader(cursor: ByteCursor): PageHeader {
  * `selectEnd`, unless the selection reaches the row group's end; any other column is read to the
  * end of its chunk. The entries read must then agree with the row group's `num_rows`.
  */
-export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, context: ColumnReadContext): ChunkPages {
+export function readChunkPages(
+  cursor: ByteCursor, groupPlan: RowGroupPlan, context: ColumnReadContext, target?: FlatTarget,
+): ChunkPages {
   requireLeafType(context)
   const simple = isSimpleColumn(context.schemaPath)
+  const direct = simple ? target : undefined
   const { selectStart, selectEnd, groupRows } = groupPlan
   // A selection that ends with the group reads the chunk through, each page to its end: entries
   // past the group's rows are a miscount to report, not rows to leave unseen.
@@ -170,11 +197,15 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
     }
     valuesLeft -= pageEntriesWithin(header, valuesLeft)
     const before = previous ? previous.length : 0
-    const page = readOnePage(cursor, header, context, dictionary, previous, selectStart - rowsCounted, stopAt - rowsCounted)
+    const page = readOnePage(
+      cursor, header, context, dictionary, previous, selectStart - rowsCounted, stopAt - rowsCounted, direct, rowsCounted,
+    )
     const passed = page.passed ?? 0
     rowsCounted += passed
     if (kept.length === 0) rowsSkipped += passed
-    if (page.skipped > 0) {
+    if (page.written !== undefined) {
+      rowsCounted += page.written
+    } else if (page.skipped > 0) {
       rowsCounted += page.skipped
       if (kept.length === 0) rowsSkipped += page.skipped
     } else if (page.data !== undefined && page.data === previous) {
@@ -190,7 +221,7 @@ export function readChunkPages(cursor: ByteCursor, groupPlan: RowGroupPlan, cont
   if (stopAt === Infinity ? entries !== groupRows : entries < selectEnd) {
     throw new Error(`parquet column ${context.pathInSchema.join('.')} holds ${entries} values for a row group of ${groupRows} rows`)
   }
-  return { data: kept, skipped: rowsSkipped }
+  return direct ? { data: [], skipped: 0, direct: true } : { data: kept, skipped: rowsSkipped }
 }
 
 function flatLength(lists: ValueList[]): number {
@@ -285,6 +316,8 @@ function requireEntries(count: number | undefined): number {
  * before the selection, only its row count as `skipped`. A simple column's page that the
  * selection only partly covers gives only the entries from `rowsToSkip` to `rowsToRead` − 1,
  * decompressed and decoded no further than they need, with the entries before them as `passed`.
+ * With a `target`, a flat column's data page, whose first entry is row `pageRow` of the group,
+ * writes its entries there and gives their count as `written`.
  */
 export function readOnePage(
   cursor: ByteCursor,
@@ -294,6 +327,8 @@ export function readOnePage(
   previous: ValueList | undefined,
   rowsToSkip: number,
   rowsToRead = Infinity,
+  target?: FlatTarget,
+  pageRow = 0,
 ): PageResult {
   const stored = takePageBytes(cursor, header)
   const { type } = header
@@ -318,7 +353,8 @@ export function readOnePage(
       if (page === undefined) {
         const size = header.uncompressed_page_size
         const lent = leavesPageBytesFree(context, encoding) ? lentPageBuffer(size) : undefined
-        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context)
+        const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
+        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context, into)
       }
     } else {
       const dataHeader = header.data_page_header_v2
@@ -339,7 +375,12 @@ export function readOnePage(
         page = flatWindowV2(stored, header, dataHeader, context, window.first, window.end)
         if (page) passed = window.first
       }
-      page ??= decodeDataPageV2(stored, header, context)
+      // A null count other than 0 may not match the values: those pages keep their texts to themselves.
+      const into = target && !dataHeader.num_nulls ? wholePagePlace(target, pageRow, dataHeader.num_values) : undefined
+      page ??= decodeDataPageV2(stored, header, context, into)
+    }
+    if (target !== undefined && page.repetitionLevels.length === 0) {
+      return { skipped: 0, passed, written: writeFlatEntries(target, pageRow + passed, page, dictionary, encoding, context) }
     }
     const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
     const output: ColumnValue[] = Array.isArray(previous) ? previous : []
@@ -357,6 +398,90 @@ export function readOnePage(
     return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/**
+ * A flat page's entries written into the target from row `row` of the group, as `assembleLevels`
+ * makes them (a value, or null at a level below 1); gives the page's entry count. Dictionary
+ * indices are looked up straight into the target, every one checked as `mapThroughDictionary` checks.
+ */
+function writeFlatEntries(
+  target: FlatTarget, row: number, page: DecodedPage, dictionary: ArrayLike<ColumnValue> | undefined,
+  encoding: Encoding | undefined, context: ColumnReadContext,
+): number {
+  if (page.placed !== undefined) return page.placed
+  const lookUp = !page.converted && dictionary !== undefined && encoding !== undefined && encoding.endsWith('_DICTIONARY')
+  const values: ValueList = page.converted || lookUp ? page.dataPage as ValueList
+    : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context) as ValueList
+  if (lookUp) requireIndices(values as Uint32Array, dictionary.length)
+  const levels = page.definitionLevels
+  const count = levels.length > 0 ? levels.length : values.length
+  const from = Math.max(target.first - row, 0)
+  const to = Math.min(target.end - row, count)
+  const { list } = target
+  const at = target.at + row - target.first
+  if (levels.length === 0) {
+    if (lookUp) lookUpEntries(values as Uint32Array, dictionary, from, to, list, at)
+    else copyEntries(values, from, to, list, at)
+    return count
+  }
+  const valueCount = values.length
+  let next = 0
+  for (let i = 0; i < from; i++) if (levels[i] === 1) next++
+  for (let i = from; i < to; i++) {
+    if (levels[i] !== 1) list[at + i] = null
+    else if (next >= valueCount) list[at + i] = undefined
+    else list[at + i] = lookUp ? dictionary[(values as Uint32Array)[next++]] : values[next++]
+  }
+  return count
+}
+
+/** The place of a page's entries in the target, when the target takes every one of them. */
+function wholePagePlace(target: FlatTarget, row: number, entries: number | undefined): EntryPlace | undefined {
+  if (entries === undefined || row < target.first || row + entries > target.end) return undefined
+  return { list: target.list, at: target.at + row - target.first }
+}
+
+function requireIndices(indices: Uint32Array, size: number): void {
+  for (let i = 0; i < indices.length; i++) {
+    if (!(indices[i] < size)) throw new Error(`parquet dictionary index ${indices[i]} out of range for ${size} entries`)
+  }
+}
+
+function lookUpEntries(
+  indices: Uint32Array, dictionary: ArrayLike<ColumnValue>, from: number, to: number, list: ColumnValue[], at: number,
+): void {
+  for (let i = from; i < to; i++) list[at + i] = dictionary[indices[i]]
+}
+
+/** Entries `from` to `to` − 1 of `values` written to `list` from `at` + `from`. */
+export function copyEntries(values: ValueList, from: number, to: number, list: ColumnValue[], at: number): void {
+  // One loop per kind of list, so that each reads one kind of element and writes one kind of list.
+  if (Array.isArray(values)) copyPlain(values, from, to, list, at)
+  else if (values instanceof Float64Array) copyDoubles(values, from, to, list, at)
+  else if (values instanceof Int32Array) copyInt32s(values, from, to, list, at)
+  else if (values instanceof BigInt64Array) copyInt64s(values, from, to, list, at)
+  else copyTyped(values, from, to, list, at)
+}
+
+function copyPlain(values: readonly ColumnValue[], from: number, to: number, list: ColumnValue[], at: number): void {
+  for (let i = from; i < to; i++) list[at + i] = values[i]
+}
+
+function copyDoubles(values: Float64Array, from: number, to: number, list: ColumnValue[], at: number): void {
+  for (let i = from; i < to; i++) list[at + i] = values[i]
+}
+
+function copyInt32s(values: Int32Array, from: number, to: number, list: ColumnValue[], at: number): void {
+  for (let i = from; i < to; i++) list[at + i] = values[i]
+}
+
+function copyInt64s(values: BigInt64Array, from: number, to: number, list: ColumnValue[], at: number): void {
+  for (let i = from; i < to; i++) list[at + i] = values[i]
+}
+
+function copyTyped(values: ValueList, from: number, to: number, list: ColumnValue[], at: number): void {
+  for (let i = from; i < to; i++) list[at + i] = values[i]
 }
 
 const byteArrayTypes: PhysicalType[] = ['BYTE_ARRAY', 'FIXED_LEN_BYTE_ARRAY']
@@ -560,6 +685,7 @@ export function readDefLevelsV1(
   const maxDef = maxDefLevel(schemaPath)
   const count = requireEntries(header.num_values)
   if (maxDef === 0) return { definitionLevels: noLevels, numNulls: 0 }
+  if (oneRunAtMaximum(cursor, maxDef, count)) return { definitionLevels: noLevels, numNulls: 0 }
   // Decoded into a buffer lent to every page in turn: most pages have no null, and then their
   // levels are only counted, and only a page with nulls keeps a copy.
   let levels: Uint32Array
@@ -571,6 +697,34 @@ export function readDefLevelsV1(
   decodeHybridRuns(cursor, bitsNeeded(maxDef), levels)
   const numNulls = count - valuesAt(levels, maxDef)
   return { definitionLevels: numNulls === 0 ? noLevels : levels.slice(), numNulls }
+}
+
+/**
+ * Whether length-prefixed levels open with one RLE run of `maxDef` over all `count` entries, as a
+ * page without nulls usually has them; the cursor then ends after the levels, as their decode
+ * leaves it. Anything else, damage included, is left to the decode, which sees it as before.
+ */
+function oneRunAtMaximum(cursor: ByteCursor, maxDef: number, count: number): boolean {
+  const { view, offset } = cursor
+  if (count === 0 || offset + 4 > view.byteLength) return false
+  const start = offset + 4
+  const length = view.getUint32(offset, true)
+  const limit = Math.min(start + length, view.byteLength)
+  if (start >= limit) return false
+  let header: number
+  const runCursor = { view, offset: start }
+  try {
+    header = readUnsignedVarint32(runCursor) >>> 0
+  } catch {
+    return false
+  }
+  const width = (bitsNeeded(maxDef) + 7) >>> 3
+  if ((header & 1) !== 0 || header >>> 1 < count || width > 4 || runCursor.offset + width > limit) return false
+  let value = 0
+  for (let i = 0; i < width; i++) value += view.getUint8(runCursor.offset + i) * 2 ** (8 * i)
+  if (value !== maxDef) return false
+  cursor.offset = start + length
+  return true
 }
 
 // A page with more levels than this (16 MiB of them) decodes them into a buffer of its own, so a
@@ -605,8 +759,13 @@ export function readDefLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, sc
   return levels
 }
 
-/** Levels and values of a DATA_PAGE, from its decompressed bytes. */
-export function decodeDataPageV1(bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext): DecodedPage {
+/**
+ * Levels and values of a DATA_PAGE, from its decompressed bytes. PLAIN texts of a page without
+ * nulls go straight `into` the place given, where there is one.
+ */
+export function decodeDataPageV1(
+  bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext, into?: EntryPlace,
+): DecodedPage {
   const cursor = cursorOver(bytes)
   const repetitionLevels = readRepLevelsV1(cursor, header, context.schemaPath)
   const { definitionLevels, numNulls } = readDefLevelsV1(cursor, header, context.schemaPath)
@@ -616,9 +775,7 @@ export function decodeDataPageV1(bytes: Uint8Array, header: DataPageHeader, cont
   let dataPage: DecodedValues
   switch (encoding) {
     case 'PLAIN':
-      if (convertsToBuiltInText(context)) {
-        return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
-      }
+      if (convertsToBuiltInText(context)) return decodedTexts(cursor, count, definitionLevels, repetitionLevels, into)
       dataPage = decodePlainValues(cursor, context.type, count, typeLength)
       break
     case 'RLE':
@@ -646,7 +803,9 @@ export function decodeDataPageV1(bytes: Uint8Array, header: DataPageHeader, cont
 }
 
 /** Levels and values of a DATA_PAGE_V2, from its stored bytes: only the values section is compressed. */
-export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context: ColumnReadContext): DecodedPage {
+export function decodeDataPageV2(
+  stored: Uint8Array, header: PageHeader, context: ColumnReadContext, into?: EntryPlace,
+): DecodedPage {
   const dataHeader = header.data_page_header_v2
   if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
   const repLength = dataHeader.repetition_levels_byte_length ?? 0
@@ -675,9 +834,7 @@ export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context
   let dataPage: DecodedValues
   switch (encoding) {
     case 'PLAIN':
-      if (convertsToBuiltInText(context)) {
-        return { definitionLevels, repetitionLevels, dataPage: plainTexts(valueCursor, count), converted: true }
-      }
+      if (convertsToBuiltInText(context)) return decodedTexts(valueCursor, count, definitionLevels, repetitionLevels, into)
       dataPage = decodePlainValues(valueCursor, context.type, count, typeLength)
       break
     case 'RLE':
@@ -709,6 +866,18 @@ export function decodeDataPageV2(stored: Uint8Array, header: PageHeader, context
       throw new Error(`parquet unsupported encoding: ${encoding}`)
   }
   return { definitionLevels, repetitionLevels, dataPage }
+}
+
+/** A page's PLAIN texts: straight into `into` when every entry is a value, else as a list of their own. */
+function decodedTexts(
+  cursor: ByteCursor, count: number, definitionLevels: ArrayLike<number>, repetitionLevels: ArrayLike<number>,
+  into: EntryPlace | undefined,
+): DecodedPage {
+  if (into === undefined || definitionLevels.length > 0 || repetitionLevels.length > 0) {
+    return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
+  }
+  plainTextsInto(cursor, count, into.list, into.at)
+  return { definitionLevels, repetitionLevels, dataPage: [], converted: true, placed: count }
 }
 
 /** RLE booleans: the hybrid with bit width 1 and a length prefix, each non-zero entry true. */

@@ -3,7 +3,7 @@ import type { ColumnValue } from './columnValue.js'
 import { cursorOver } from './cursor.js'
 import { readFooterMetadata, type ReadFooterOptions } from './footer.js'
 import type { Compressors } from './inflate.js'
-import { type ChunkPages, readChunkPages } from './pages.js'
+import { type ChunkPages, type FlatTarget, readChunkPages } from './pages.js'
 import { parsersInForce, type ValueParsers } from './parsers.js'
 import { type ColumnReadContext, parquetPlan, type ReadPlan, type RowGroupPlan } from './plan.js'
 import { schemaPathOf, schemaRoot, type SchemaNode } from './schema.js'
@@ -58,17 +58,22 @@ export async function readParquetRows(options: ReadRowsOptions): Promise<void> {
   options.onComplete?.(rows)
 }
 
+/** Where a chunk's flat entries may go straight, if anywhere: a column read's own list. */
+export type TargetOf = (groupPlan: RowGroupPlan, pathInSchema: string[]) => FlatTarget | undefined
+
 /** Plans the read and starts every fetch of the plan at once, then every chunk's decode as its bytes arrive. */
-export function startAllRowGroups(options: ReadRowsOptions): PendingRowGroup[] {
+export function startAllRowGroups(options: ReadRowsOptions, targetOf?: TargetOf): PendingRowGroup[] {
   if (!options.metadata) throw new Error('parquet requires metadata')
   const plan = parquetPlan(options)
   const file = prefetchingSource(options.file, plan)
   const reading = { ...options, file }
-  return plan.groups.map((groupPlan) => startRowGroup(reading, plan, groupPlan))
+  return plan.groups.map((groupPlan) => startRowGroup(reading, plan, groupPlan, targetOf))
 }
 
 /** Asks for every chunk of one row group at once; each is decoded when its bytes are there. */
-export function startRowGroup(options: ReadRowsOptions, plan: ReadPlan, groupPlan: RowGroupPlan): PendingRowGroup {
+export function startRowGroup(
+  options: ReadRowsOptions, plan: ReadPlan, groupPlan: RowGroupPlan, targetOf?: TargetOf,
+): PendingRowGroup {
   const parsers = parsersInForce(options.parsers)
   const { schema } = plan.metadata
   const asyncColumns: PendingColumn[] = []
@@ -86,8 +91,9 @@ export function startRowGroup(options: ReadRowsOptions, plan: ReadPlan, groupPla
       utf8: options.utf8,
       numValues: columnMetadata.num_values === undefined ? undefined : Number(columnMetadata.num_values),
     }
+    const target = targetOf?.(groupPlan, pathInSchema)
     const data = Promise.resolve(options.file.slice(range.startByte, range.endByte))
-      .then((bytes) => readChunkPages(cursorOver(bytes), groupPlan, context))
+      .then((bytes) => readChunkPages(cursorOver(bytes), groupPlan, context, target))
     // A failure is reported where the column is awaited; until then it must not count as unhandled.
     data.catch(ignore)
     asyncColumns.push({ pathInSchema, data })

@@ -30,6 +30,15 @@ describe('readParquetColumns', () => {
     expect(lists[2]).toEqual(['kept', ...rows.map((row) => row[0])])
   })
 
+  it.each([[-3, 4], [2047, 2049], [4000, 4200], [9990, 10_010]])('places rows %i to %i at the list offset, each group at its place', async (rowStart, rowEnd) => {
+    const lists: ColumnValue[][] = [['kept', 'kept'], ['kept', 'kept']]
+    const count = await readParquetColumns({ file: countingSource(bytes), columns: ['label', 'id'], lists, listOffset: 2, rowStart, rowEnd })
+    const rows = await rowsOf(rowStart, rowEnd)
+    expect(count).toBe(rows.length)
+    expect(lists[0]).toEqual(['kept', 'kept', ...rows.map((row) => row[1])])
+    expect(lists[1]).toEqual(['kept', 'kept', ...rows.map((row) => row[0])])
+  })
+
   it('fills each place of a name asked twice, and writes nothing outside the file', async () => {
     const metadata = await readFooterMetadata(countingSource(bytes))
     const lists: ColumnValue[][] = [[], []]

@@ -1,7 +1,9 @@
 import { recycleValueList, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
 import { readFooterMetadata } from './footer.js'
-import { assembleGroupColumns, type PendingRowGroup, type ReadRowsOptions, startAllRowGroups } from './read.js'
+import { copyEntries } from './pages.js'
+import type { RowGroupPlan } from './plan.js'
+import { assembleGroupColumns, type PendingRowGroup, type ReadRowsOptions, startAllRowGroups, type TargetOf } from './read.js'
 import { schemaRoot } from './schema.js'
 
 export interface ReadColumnsOptions extends Omit<ReadRowsOptions, 'columns' | 'onComplete'> {
@@ -22,10 +24,11 @@ export interface ReadColumnsOptions extends Omit<ReadRowsOptions, 'columns' | 'o
 export async function readParquetColumns(options: ReadColumnsOptions): Promise<number> {
   const metadata = options.metadata ?? await readFooterMetadata(options.file, options)
   const reading: ReadRowsOptions = { ...options, metadata }
-  const groups = startAllRowGroups(reading)
+  const { rowStart = 0, rowEnd = Infinity, columns, lists, listOffset = 0 } = options
+  // The first row read is the first at or after `rowStart` that exists.
+  const groups = startAllRowGroups(reading, flatTargets(columns, lists, Math.max(rowStart, 0), listOffset))
   const root = schemaRoot(metadata)
   const assembled = groups.map((group) => assembleGroupColumns(group, root, options.parsers))
-  const { rowStart = 0, rowEnd = Infinity, columns, lists, listOffset = 0 } = options
   let at = listOffset
   for (const group of assembled) {
     const first = Math.max(rowStart - group.groupStart, 0)
@@ -37,13 +40,38 @@ export async function readParquetColumns(options: ReadColumnsOptions): Promise<n
       const index = columnIndex(group, columns[k])
       const target = lists[k]
       if (index < 0) fillAbsent(target, at, count)
-      else copyRows(pages[index].data, first - pages[index].skipped, count, target, at)
+      else if (!pages[index].direct) copyRows(pages[index].data, first - pages[index].skipped, count, target, at)
     }
     // Every value is in the lists now: the chunks' own lists can serve later pages.
     for (const { data } of pages) for (const list of data) recycleValueList(list)
     at += count
   }
   return at - listOffset
+}
+
+/**
+ * A top-level leaf asked for once decodes its flat pages straight into its list, each group's
+ * rows at their place in it; a name asked twice is copied from the chunk's lists to each place.
+ */
+function flatTargets(columns: readonly string[], lists: ColumnValue[][], rowStart: number, listOffset: number): TargetOf {
+  const once = new Map<string, ColumnValue[]>()
+  const repeated = new Set<string>()
+  for (let k = 0; k < columns.length; k++) {
+    if (once.has(columns[k])) repeated.add(columns[k])
+    else once.set(columns[k], lists[k])
+  }
+  return ({ chunks, groupStart, selectStart, selectEnd }, pathInSchema) => {
+    const name = pathInSchema[0]
+    const list = pathInSchema.length === 1 && !repeated.has(name) ? once.get(name) : undefined
+    if (list === undefined || selectEnd <= selectStart || firstChunkPath(chunks, name) !== pathInSchema) return undefined
+    return { list, at: listOffset + groupStart + selectStart - rowStart, first: selectStart, end: selectEnd }
+  }
+}
+
+/** The path of the first chunk under a top-level name: the one a read takes, should a schema repeat the name. */
+function firstChunkPath(chunks: RowGroupPlan['chunks'], name: string): string[] | undefined {
+  for (const { columnMetadata } of chunks) if (columnMetadata.path_in_schema[0] === name) return columnMetadata.path_in_schema
+  return undefined
 }
 
 /** The first of the group's columns under the top-level name, as a row read takes it; -1 for none. */
@@ -78,34 +106,9 @@ function copyRows(chunks: readonly ValueList[], from: number, count: number, tar
       continue
     }
     const take = Math.min(length - skip, count - written)
-    if (Array.isArray(chunk)) copyPlain(chunk, skip, take, target, at + written)
-    else if (chunk instanceof Float64Array) copyDoubles(chunk, skip, take, target, at + written)
-    else if (chunk instanceof Int32Array) copyInt32s(chunk, skip, take, target, at + written)
-    else if (chunk instanceof BigInt64Array) copyInt64s(chunk, skip, take, target, at + written)
-    else copyTyped(chunk, skip, take, target, at + written)
+    copyEntries(chunk, skip, skip + take, target, at + written - skip)
     written += take
     skip = 0
   }
   fillAbsent(target, at + written, count - written)
-}
-
-// One loop per kind of list, so that each reads one kind of element and writes one kind of list.
-function copyPlain(source: readonly ColumnValue[], start: number, count: number, target: ColumnValue[], at: number): void {
-  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
-}
-
-function copyDoubles(source: Float64Array, start: number, count: number, target: ColumnValue[], at: number): void {
-  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
-}
-
-function copyInt32s(source: Int32Array, start: number, count: number, target: ColumnValue[], at: number): void {
-  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
-}
-
-function copyInt64s(source: BigInt64Array, start: number, count: number, target: ColumnValue[], at: number): void {
-  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
-}
-
-function copyTyped(source: ValueList, start: number, count: number, target: ColumnValue[], at: number): void {
-  for (let i = 0; i < count; i++) target[at + i] = source[start + i]
 }
