@@ -33,19 +33,15 @@ const digitValues = 1 << digitBits
 const digitMask = digitValues - 1
 const digitsPerWord = Math.ceil(32 / digitBits)
 const passes = 2 * digitsPerWord
-// Keys that are integers over a range of at most 53 bits sort on their offsets from the least:
-// 12-bit digits, so that 48 bits (the text keys) take four passes rather than six.
+// Keys that are integers over a range of at most 53 bits sort on their offsets from the least,
+// held as two words of 24 and 29 bits in the key's place: 12-bit digits that never straddle the
+// words, so that 48 bits (the text keys) take four passes rather than six.
 const offsetDigitBits = 12
 const offsetDigitValues = 1 << offsetDigitBits
-const maxOffsetPasses = Math.ceil(53 / offsetDigitBits)
-const twoTo32 = 2 ** 32
-
-/** Digit `width` bits wide from bit `shift` of an integer offset below 2^53. */
-function offsetDigit(offset: number, shift: number, mask: number): number {
-  if (shift >= 32) return ((offset / twoTo32) >>> (shift - 32)) & mask
-  const low = (offset >>> 0) >>> shift
-  return (shift + offsetDigitBits <= 32 ? low : low | ((offset / twoTo32) >>> 0) << (32 - shift)) & mask
-}
+const offsetDigitMask = offsetDigitValues - 1
+const offsetLowBits = 24
+const offsetLow = 2 ** offsetLowBits
+const maxOffsetPasses = 2 + Math.ceil((53 - offsetLowBits) / offsetDigitBits)
 
 /**
  * Turns a pass's counts of each digit into the positions where its keys go; false where one
@@ -224,34 +220,44 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   private radixSortOffsets(start: number, end: number, least: number, range: number): number {
     let bits = 1
     while (2 ** bits <= range) bits++
-    const passCount = Math.ceil(bits / offsetDigitBits)
+    const highPasses = Math.max(0, Math.ceil((bits - offsetLowBits) / offsetDigitBits))
+    const passCount = 2 + highPasses
     const counts = this.counts
     counts.fill(0, 0, passCount * offsetDigitValues)
-    const mask = offsetDigitValues - 1
     const keys0 = this.keys[0]
+    const words0 = this.words[0]
     for (let k = start; k < end; k++) {
+      // Moved as doubles, the words keep their bits: a high word below 2^29 makes no NaN.
       const offset = keys0[k] - least
-      keys0[k] = offset
-      for (let pass = 0; pass < passCount; pass++) counts[pass * offsetDigitValues + offsetDigit(offset, pass * offsetDigitBits, mask)]++
+      const high = Math.floor(offset / offsetLow)
+      const low = offset - high * offsetLow
+      words0[2 * k] = low
+      words0[2 * k + 1] = high
+      counts[low & offsetDigitMask]++
+      counts[offsetDigitValues + (low >>> offsetDigitBits)]++
+      for (let pass = 0; pass < highPasses; pass++) {
+        counts[(2 + pass) * offsetDigitValues + ((high >>> (pass * offsetDigitBits)) & offsetDigitMask)]++
+      }
     }
     let source = 0
     for (let pass = 0; pass < passCount; pass++) {
       const base = pass * offsetDigitValues
       if (!startPositions(counts, base, offsetDigitValues, start, end)) continue
       const target = 1 - source
-      const shift = pass * offsetDigitBits
-      const rowsS = this.rows[source], keysS = this.keys[source]
+      const word = pass < 2 ? 0 : 1
+      const shift = (pass < 2 ? pass : pass - 2) * offsetDigitBits
+      const words = this.words[source], rowsS = this.rows[source], keysS = this.keys[source]
       const rows = this.rows[target], keys = this.keys[target]
       for (let k = start; k < end; k++) {
-        const key = keysS[k]
-        const at = counts[base + offsetDigit(key, shift, mask)]++
+        const at = counts[base + ((words[2 * k + word] >>> shift) & offsetDigitMask)]++
         rows[at] = rowsS[k]
-        keys[at] = key
+        keys[at] = keysS[k]
       }
       source = target
     }
     const keys = this.keys[source]
-    for (let k = start; k < end; k++) keys[k] += least
+    const words = this.words[source]
+    for (let k = start; k < end; k++) keys[k] = words[2 * k + 1] * offsetLow + words[2 * k] + least
     return source
   }
 
