@@ -250,7 +250,6 @@ class KeyPass {
   /** Exact powers of the base, which pad the key of a text that ends within it. */
   private readonly powers: Float64Array
   private readonly literal: Uint16Array
-  private literalRanked = 0
 
   constructor(
     private readonly model: AsciiCollation,
@@ -266,12 +265,11 @@ class KeyPass {
     this.powers = new Float64Array(keyUnits + 1)
     this.powers[0] = 1
     for (let k = 1; k <= keyUnits; k++) this.powers[k] = this.powers[k - 1] * model.base
-    // The sample's units up to its last unit of the prefix, and whether one of them has a rank.
+    // The sample's units up to its last unit of the prefix.
     const units: number[] = []
     for (let k = 0, weighted = 0; prefix.sample !== null && weighted < this.shared; k++) {
       const unit = prefix.sample.charCodeAt(k)
       units.push(unit)
-      this.literalRanked |= model.tertiary[unit]
       if (model.primary[unit] !== 0) weighted++
     }
     this.literal = Uint16Array.from(units)
@@ -305,21 +303,25 @@ class KeyPass {
         if (i === literalLength) weighted = sharedLength
         else i = 0
       }
-      let key = 0
-      let ranked = i === 0 ? 0 : this.literalRanked
-      for (; i < value.length && weighted < keyEnd; i++) {
-        const unit = value.charCodeAt(i)
-        ranked |= tertiary[unit]
-        const unitClass = primary[unit]
+      for (; i < value.length && weighted < sharedLength; i++) {
+        const unitClass = primary[value.charCodeAt(i)]
         if (unitClass === 0) continue
-        if (weighted >= sharedLength) key = key * base + unitClass
-        else if (weighted < shared && unitClass !== classes[weighted]) shared = weighted
+        if (weighted < shared && unitClass !== classes[weighted]) shared = weighted
+        weighted++
+      }
+      let key = 0
+      for (; i < value.length && weighted < keyEnd; i++) {
+        const unitClass = primary[value.charCodeAt(i)]
+        if (unitClass === 0) continue
+        key = key * base + unitClass
         weighted++
       }
       if (weighted < shared) shared = weighted
       keys[r] = key * powers[keyEnd - Math.max(weighted, sharedLength)]
       // Units left over may all be ignorable; such a text is merely not marked, and its ties collate.
-      complete[r] = i === value.length && ranked === 0 ? 1 : 0
+      let ranked = i === value.length ? 0 : 1
+      for (let k = 0; k < value.length && ranked === 0; k++) ranked = tertiary[value.charCodeAt(k)]
+      complete[r] = ranked === 0 ? 1 : 0
     }
     this.shared = shared
     this.anyAscii = anyAscii
