@@ -5,6 +5,7 @@ import {
   thriftStruct,
 } from '../../test/pageBytes.js'
 import { absentGroupLevel, type ValueList } from './assemble.js'
+import type { ColumnValue } from './columnValue.js'
 import { cursorOver } from './cursor.js'
 import { decodeDataPageV1, decodePageHeader, readChunkPages } from './pages.js'
 import { builtInParsers } from './parsers.js'
@@ -296,6 +297,23 @@ describe('readChunkPages over Snappy pages read one after another', () => {
     expect(firstReads.map(snapshot)).toEqual(seen)
     expect(flat(firstReads[0])).toEqual(range(1000, n))
     expect(flat(firstReads[1]).filter((value) => value !== null)).toEqual(range(5000, present))
+  })
+
+  it('writes the same entries into a target, which no later read, direct or not, changes', () => {
+    const snapshot = (list: unknown[]) => JSON.stringify(list, (_key, v) => (v instanceof Uint8Array ? Array.from(v) : v))
+    const expected = chunks.map(([, chunk, ctx]) => snapshot(['kept', ...flat(read(chunk, ctx, 0, n).data)]))
+    const lists = chunks.map(([, chunk, ctx]): ColumnValue[] => {
+      const list: ColumnValue[] = ['kept']
+      const pages = readChunkPages(cursorOver(chunk), plan(0, n, n), ctx, { list, at: 1, first: 0, end: n })
+      expect(pages).toEqual({ data: [], skipped: 0, direct: true })
+      return list
+    })
+    expect(lists.map(snapshot)).toEqual(expected)
+    for (const [, chunk, ctx] of [...chunks].reverse()) {
+      read(chunk, ctx, 0, n)
+      readChunkPages(cursorOver(chunk), plan(0, n, n), ctx, { list: [], at: 0, first: 0, end: n })
+    }
+    expect(lists.map(snapshot)).toEqual(expected)
   })
 })
 

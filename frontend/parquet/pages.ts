@@ -291,16 +291,17 @@ function lentPageBuffer(size: number | undefined): Uint8Array | undefined {
 /**
  * Whether a DATA_PAGE's entries are made anew from its bytes, so that nothing views them once the
  * page is assembled: texts, dictionary indices and booleans, INT96 values, and numbers that
- * levels place into plain lists. Numbers of a column without levels stay views of the bytes.
+ * levels place into plain lists, or that go `direct` into a column read's list. Numbers of a
+ * column without levels otherwise stay views of the bytes.
  */
-function leavesPageBytesFree(context: ColumnReadContext, encoding: Encoding | undefined): boolean {
+function leavesPageBytesFree(context: ColumnReadContext, encoding: Encoding | undefined, direct: boolean): boolean {
   if (encoding === 'RLE' || encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') return true
   if (encoding !== 'PLAIN') return false
   const { type, schemaPath } = context
   if (type === 'BYTE_ARRAY') return convertsToBuiltInText(context)
   if (type === 'BOOLEAN' || type === 'INT96') return true
   const numeric = type === 'INT32' || type === 'INT64' || type === 'FLOAT' || type === 'DOUBLE'
-  return numeric && (maxDefLevel(schemaPath) > 0 || maxRepLevel(schemaPath) > 0)
+  return numeric && (direct || maxDefLevel(schemaPath) > 0 || maxRepLevel(schemaPath) > 0)
 }
 
 function requireEntries(count: number | undefined): number {
@@ -352,7 +353,7 @@ export function readOnePage(
       }
       if (page === undefined) {
         const size = header.uncompressed_page_size
-        const lent = leavesPageBytesFree(context, encoding) ? lentPageBuffer(size) : undefined
+        const lent = leavesPageBytesFree(context, encoding, target !== undefined) ? lentPageBuffer(size) : undefined
         const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
         page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context, into)
       }
@@ -379,7 +380,8 @@ export function readOnePage(
       const into = target && !dataHeader.num_nulls ? wholePagePlace(target, pageRow, dataHeader.num_values) : undefined
       page ??= decodeDataPageV2(stored, header, context, into)
     }
-    if (target !== undefined && page.repetitionLevels.length === 0) {
+    // Only a simple column is given a target, and its pages have no repetition levels.
+    if (target !== undefined) {
       return { skipped: 0, passed, written: writeFlatEntries(target, pageRow + passed, page, dictionary, encoding, context) }
     }
     const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
