@@ -285,11 +285,15 @@ describe('readChunkPages over Snappy pages read one after another', () => {
     // Six runs of 50 levels of 1 take 12 bytes, so the values start 8-byte aligned and are viewed in place.
     ['OPTIONAL DOUBLE without nulls', snappyV1(concat(lengthPrefixed(concat(...range(0, 6).map(() => new Uint8Array([100, 1])))),
       new Uint8Array(new Float64Array(range(0, n).map((i) => i / 4)).buffer)), n), optionalOf({ name: 'd', type: 'DOUBLE' })],
+    // The values after these levels lie off an 8-byte boundary, so they are read from an aligned copy.
+    ['OPTIONAL DOUBLE with nulls', snappyV1(concat(lengthPrefixed(hybridRuns(defs, 1)),
+      new Uint8Array(new Float64Array(range(0, present).map((i) => i / 8)).buffer)), n), optionalOf({ name: 'd', type: 'DOUBLE' })],
     ['REQUIRED bytes', snappyV1(concat(...range(0, n).map((i) => lengthPrefixed(new Uint8Array([i & 255, 7])))), n),
       context({ name: 'b', type: 'BYTE_ARRAY', repetition_type: 'REQUIRED' }, [], 'SNAPPY')],
   ]
 
   it('keeps every chunk\'s values as they were read, whatever is read after it', () => {
+    expect((4 + hybridRuns(defs, 1).length) % 8).not.toBe(0)
     const snapshot = (lists: ValueList[]) => JSON.stringify(flat(lists), (_key, v) => (v instanceof Uint8Array ? Array.from(v) : v))
     const firstReads = chunks.map(([, chunk, ctx]) => read(chunk, ctx, 0, n).data)
     const seen = firstReads.map(snapshot)

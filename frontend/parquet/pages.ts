@@ -355,7 +355,7 @@ export function readOnePage(
         const size = header.uncompressed_page_size
         const lent = leavesPageBytesFree(context, encoding, target !== undefined) ? lentPageBuffer(size) : undefined
         const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
-        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context, into)
+        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context, into, lent !== undefined)
       }
     } else {
       const dataHeader = header.data_page_header_v2
@@ -763,10 +763,11 @@ export function readDefLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, sc
 
 /**
  * Levels and values of a DATA_PAGE, from its decompressed bytes. PLAIN texts of a page without
- * nulls go straight `into` the place given, where there is one.
+ * nulls go straight `into` the place given, where there is one. `lent`: nothing keeps a view of
+ * the page's bytes once it is assembled, nor then of its numbers.
  */
 export function decodeDataPageV1(
-  bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext, into?: EntryPlace,
+  bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext, into?: EntryPlace, lent = false,
 ): DecodedPage {
   const cursor = cursorOver(bytes)
   const repetitionLevels = readRepLevelsV1(cursor, header, context.schemaPath)
@@ -778,7 +779,7 @@ export function decodeDataPageV1(
   switch (encoding) {
     case 'PLAIN':
       if (convertsToBuiltInText(context)) return decodedTexts(cursor, count, definitionLevels, repetitionLevels, into)
-      dataPage = decodePlainValues(cursor, context.type, count, typeLength)
+      dataPage = decodePlainValues(cursor, context.type, count, typeLength, lent)
       break
     case 'RLE':
     case 'PLAIN_DICTIONARY':

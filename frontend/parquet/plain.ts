@@ -1,19 +1,23 @@
 import type { ByteCursor } from './cursor.js'
 import { cursorBytes, requireBytes, requireCount, type DecodedValues } from './encodings.js'
 
-/** PLAIN values of a physical type; a count of 0 is an empty list whatever the type. */
+/**
+ * PLAIN values of a physical type; a count of 0 is an empty list whatever the type. `lent`: the
+ * numbers are read out of the list before the next page is decoded, so a copy that aligns them may
+ * go into a buffer lent to every page in turn.
+ */
 export function decodePlainValues(
-  cursor: ByteCursor, type: string | undefined, count: number, typeLength: number | undefined,
+  cursor: ByteCursor, type: string | undefined, count: number, typeLength: number | undefined, lent = false,
 ): DecodedValues {
   requireCount(count)
   if (count === 0) return []
   switch (type) {
     case 'BOOLEAN': return plainBooleans(cursor, count)
-    case 'INT32': return plainInt32s(cursor, count)
-    case 'INT64': return plainInt64s(cursor, count)
+    case 'INT32': return plainInt32s(cursor, count, lent)
+    case 'INT64': return plainInt64s(cursor, count, lent)
     case 'INT96': return plainInt96s(cursor, count)
-    case 'FLOAT': return plainFloats(cursor, count)
-    case 'DOUBLE': return plainDoubles(cursor, count)
+    case 'FLOAT': return plainFloats(cursor, count, lent)
+    case 'DOUBLE': return plainDoubles(cursor, count, lent)
     case 'BYTE_ARRAY': return plainByteArrays(cursor, count)
     case 'FIXED_LEN_BYTE_ARRAY':
       if (!typeLength) throw new Error('parquet missing fixed length')
@@ -48,20 +52,20 @@ export function plainBooleans(cursor: ByteCursor, count: number): boolean[] {
   return values
 }
 
-export function plainInt32s(cursor: ByteCursor, count: number): Int32Array {
-  return new Int32Array(...alignedValues(cursor, count, 4))
+export function plainInt32s(cursor: ByteCursor, count: number, lent = false): Int32Array {
+  return new Int32Array(...alignedValues(cursor, count, 4, lent))
 }
 
-export function plainInt64s(cursor: ByteCursor, count: number): BigInt64Array {
-  return new BigInt64Array(...alignedValues(cursor, count, 8))
+export function plainInt64s(cursor: ByteCursor, count: number, lent = false): BigInt64Array {
+  return new BigInt64Array(...alignedValues(cursor, count, 8, lent))
 }
 
-export function plainFloats(cursor: ByteCursor, count: number): Float32Array {
-  return new Float32Array(...alignedValues(cursor, count, 4))
+export function plainFloats(cursor: ByteCursor, count: number, lent = false): Float32Array {
+  return new Float32Array(...alignedValues(cursor, count, 4, lent))
 }
 
-export function plainDoubles(cursor: ByteCursor, count: number): Float64Array {
-  return new Float64Array(...alignedValues(cursor, count, 8))
+export function plainDoubles(cursor: ByteCursor, count: number, lent = false): Float64Array {
+  return new Float64Array(...alignedValues(cursor, count, 8, lent))
 }
 
 /** Each value: the Julian day (bytes 8 to 11, signed) × 2^64 + the nanoseconds of the day (bytes 0 to 7). */
@@ -118,8 +122,12 @@ export function copyToAlignedBuffer(buffer: ArrayBufferLike, start: number, leng
   return copy.buffer
 }
 
+// The buffer that `lent` copies align values in: fresh memory costs more than the copy. Larger copies get their own.
+const maxLentAlignedBytes = 1 << 24
+let lentAligned = new Uint8Array(0)
+
 /** Where `count` values of `width` bytes can be viewed: in place when aligned, else in a copy. */
-function alignedValues(cursor: ByteCursor, count: number, width: number): [ArrayBufferLike, number, number] {
+function alignedValues(cursor: ByteCursor, count: number, width: number, lent: boolean): [ArrayBufferLike, number, number] {
   requireCount(count)
   const { view, offset } = cursor
   const size = count * width
@@ -127,5 +135,8 @@ function alignedValues(cursor: ByteCursor, count: number, width: number): [Array
   cursor.offset = offset + size
   const start = view.byteOffset + offset
   if (start % width === 0) return [view.buffer, start, count]
-  return [copyToAlignedBuffer(view.buffer, start, size), 0, count]
+  if (!lent || size > maxLentAlignedBytes) return [copyToAlignedBuffer(view.buffer, start, size), 0, count]
+  if (lentAligned.length < size) lentAligned = new Uint8Array(size)
+  lentAligned.set(new Uint8Array(view.buffer, start, size))
+  return [lentAligned.buffer, 0, count]
 }
