@@ -4,7 +4,7 @@
 // filter, beside DuckDB (one thread) computing the same orderings into JavaScript. Each read, sort
 // and query runs in a process of its own, so that its peak resident memory is its own.
 // Prints times, peak memory, ratios and whether both sorts give one order; asserts nothing.
-// Run: npx vite-node bench/pipeline.ts   (after `make bench-fixtures`)
+// Run: npx vite-node bench/pipeline.ts [column ...]   (after `make bench-fixtures`; every benched column by default)
 import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import type { ColumnValue } from '../frontend/parquet/columnValue.js'
@@ -118,7 +118,8 @@ if (mode === 'sort') {
   const mib = (value: number) => `${value.toFixed(0).padStart(5)} MiB`
   console.log(`pipeline over ${path}; read+sort per process (median of ${repeats}), peak RSS before the sort → after it,`
     + ' and the most heap and buffers the sort held beyond the column at its yields')
-  for (const { name, kind } of columnsBenched) {
+  const only = process.argv.slice(2)
+  for (const { name, kind } of columnsBenched.filter(({ name }) => only.length === 0 || only.includes(name))) {
     const figures = new Map<string, Figures>()
     for (const sorter of sorterNames) figures.set(sorter, child('sort', name, sorter))
     figures.set('duckdb', child('duckdb', name))
