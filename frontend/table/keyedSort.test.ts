@@ -4,7 +4,7 @@ import { random } from '../../test/random.js'
 import { rowComparator } from './compare.js'
 import { keyedSorter } from './keyedSort.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
-import { sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
+import { sortAtOnce, sortInSlicesBy, sortSliceSize } from './sortInSlices.js'
 
 /** The plain comparator's stable sort: the order every sorter must give. */
 function comparatorOrder(sorts: SortKey[], columns: ColumnTable, view: number[]): number[] {
@@ -52,6 +52,19 @@ function integers(count: number, seed: number, extra: number[]): ColumnValue[] {
   })
 }
 
+/**
+ * Six slices: two already in order, which their merge leaves where they are, two shuffled over
+ * the same values, one descending and a last one of one row, so that merges meet slices held in
+ * different buffers, the shorter one first and last.
+ */
+function slicesInAndOutOfOrder(): ColumnValue[] {
+  const next = random(11)
+  return Array.from({ length: 5 * sortSliceSize + 1 }, (_, r) => {
+    if (r < 2 * sortSliceSize) return r
+    return r < 4 * sortSliceSize ? next() % (3 * sortSliceSize) : 5 * sortSliceSize - r
+  })
+}
+
 describe('keyedSorter on numeric columns', () => {
   it.each<[string, ColumnValue[]]>([
     ['doubles with duplicates, −0, nulls and absents', doubles(3_000, 1)],
@@ -62,6 +75,7 @@ describe('keyedSorter on numeric columns', () => {
     ['integers of a narrow range', integers(3_000, 8, []).map((value) => (value as number) % 1_000)],
     ['big integers in the exact range', Array.from({ length: 2_000 }, (_, r) => (r % 9 === 0 ? null : BigInt((r * 7919) % 301) - 150n))],
     ['booleans', Array.from({ length: 2_000 }, (_, r) => (r % 7 === 0 ? null : r % 3 === 0))],
+    ['slices in and out of order', slicesInAndOutOfOrder()],
     ['date-times', Array.from({ length: 2_000 }, (_, r) => (r % 11 === 0 ? null : new Date(((r * 104729) % 977) * 86_400_000 - 4e10)))],
   ])('orders %s as the comparator does', (_name, values) => expectOneColumnOrders(values))
 
@@ -128,6 +142,7 @@ describe('keyedSorter on text columns', () => {
 
   it.each<[string, ColumnValue[]]>([
     ['short texts with a shared prefix and awkward values', textColumn(12_000, 4, 'user-')],
+    ['such texts over three slices', textColumn(120_000, 10, 'user-')],
     ['texts whose shared prefix is longer than a key', textColumn(12_000, 5, 'x'.repeat(70))],
     ['texts of few distinct values', Array.from({ length: 12_000 }, (_, r) => ['alpha', 'Alpha', 'alpha ', null, 'é'][r % 5])],
     ['unique texts', Array.from({ length: 60_000 }, (_, r) => `user-${((r * 2654435761) >>> 0).toString(16)}-${r}`)],
