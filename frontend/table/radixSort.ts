@@ -60,60 +60,16 @@ function startPositions(counts: Int32Array, base: number, digits: number, start:
 }
 
 /**
- * Merges entries cursor[0]..endA and cursor[1]..endB of one buffer's keys and rows, up to where
- * one side ends (true) or two keys are equal, other than finite keys in row order, or NaN (false,
- * with the cursor at that pair); the merged entries go to the same positions of the other buffer.
- */
-function mergeByKeys(
-  keysS: Float64Array, rowsS: Int32Array, keys: Float64Array, rows: Int32Array,
-  cursor: Int32Array, endA: number, endB: number, rowTies: boolean,
-): boolean {
-  let i = cursor[0]
-  let j = cursor[1]
-  // Branch-free steps: which side gives the next entry is unpredictable, so it is taken as 0 or 1
-  // and the entry read at the position it selects. Each round runs as many steps as the shorter
-  // rest, which no step can overrun.
-  for (let steps = Math.min(endA - i, endB - j); steps > 0; steps = Math.min(endA - i, endB - j)) {
-    for (; steps > 0; steps--) {
-      const keyA = keysS[i]
-      const keyB = keysS[j]
-      let fromA = +(keyA < keyB)
-      if ((fromA | +(keyB < keyA)) === 0) {
-        if (!(rowTies && keyA - keyA === 0)) {
-          cursor[0] = i
-          cursor[1] = j
-          return false
-        }
-        fromA = 1
-      }
-      const at = j + ((i - j) & -fromA)
-      // b's entries start where a's end.
-      const k = i + j - endA
-      rows[k] = rowsS[at]
-      keys[k] = keysS[at]
-      i += fromA
-      j += 1 - fromA
-    }
-  }
-  cursor[0] = i
-  cursor[1] = j
-  return true
-}
-
-/**
  * Sorts slices by a stable least-significant-digit radix sort on the bits of their keys and merges
  * them by key, falling back to the order's comparators only where keys cannot decide. The list
  * must hold ascending rows, so that stable passes leave ties in row order. Two buffers of the
- * list's length serve every slice and merge pass: a merge writes its slices' positions in the other,
- * or leaves slices already in order where they are.
+ * list's length serve every slice and merge pass: a merge writes its slices' positions in the other.
  */
 export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   private readonly rows: Int32Array[]
   private readonly keys: Float64Array[]
   // The keys' IEEE bits, low word first.
   private readonly words: Uint32Array[]
-  // A merge's positions in its two slices, kept by `mergeByKeys`.
-  private readonly cursor = new Int32Array(2)
   private readonly counts = new Int32Array(Math.max(passes * digitValues, maxOffsetPasses * offsetDigitValues))
 
   constructor(private readonly order: KeyedOrder, length: number) {
@@ -148,50 +104,48 @@ export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
   }
 
   merge(a: KeyedSlice, b: KeyedSlice): KeyedSlice {
-    // Both slices are read from one buffer, so that each step picks its entry by position alone:
-    // a slice in the other buffer is first copied into its own positions there, the shorter one
-    // moving. Those positions of that buffer hold nothing live.
-    let source = a.buffer
-    if (a.buffer !== b.buffer) {
-      const [from, into] = a.end - a.start <= b.end - b.start ? [a, b] : [b, a]
-      this.rows[into.buffer].set(this.rows[from.buffer].subarray(from.start, from.end), from.start)
-      this.keys[into.buffer].set(this.keys[from.buffer].subarray(from.start, from.end), from.start)
-      source = into.buffer
-    }
-    const rowsS = this.rows[source], keysS = this.keys[source]
-    // Slices that follow each other in order (a sorted or nearly sorted column) stay where they are.
-    if (a.end === a.start || b.end === b.start
-      || this.precedes(keysS[a.end - 1], rowsS[a.end - 1], keysS[b.start], rowsS[b.start])) {
-      return { start: a.start, end: b.end, buffer: source }
-    }
-    const target = 1 - source
+    const target = 1 - a.buffer
+    const rowsA = this.rows[a.buffer], keysA = this.keys[a.buffer]
+    const rowsB = this.rows[b.buffer], keysB = this.keys[b.buffer]
     const rows = this.rows[target], keys = this.keys[target]
+    let i = a.start
+    let j = b.start
+    let k = a.start
+    // When b already lies in the target buffer, k stays at or below j, so no entry of b is overwritten unread.
     const rowTies = this.order.finiteTiesInRowOrder
-    const cursor = this.cursor
-    cursor[0] = a.start
-    cursor[1] = b.start
+    // Slices that follow each other in order (a sorted or nearly sorted column) are only copied.
+    if (a.end > a.start && b.end > b.start && this.precedes(keysA[a.end - 1], rowsA[a.end - 1], keysB[b.start], rowsB[b.start])) {
+      i = a.end
+      k = a.end
+      rows.set(rowsA.subarray(a.start, a.end), a.start)
+      keys.set(keysA.subarray(a.start, a.end), a.start)
+    }
     const endA = a.end
     const endB = b.end
-    // The steps run out of line until keys cannot decide one; it is decided here and they go on.
-    while (!mergeByKeys(keysS, rowsS, keys, rows, cursor, endA, endB, rowTies)) {
-      const i = cursor[0], j = cursor[1], k = i + j - b.start
-      if (this.precedes(keysS[i], rowsS[i], keysS[j], rowsS[j])) {
-        rows[k] = rowsS[i]
-        keys[k] = keysS[i]
-        cursor[0]++
+    while (i < endA && j < endB) {
+      const keyA = keysA[i]
+      const keyB = keysB[j]
+      // Equal keys, and NaN (no key), leave the order to the comparators.
+      const takeA = keyA < keyB ? true : keyB < keyA ? false
+        : (rowTies && keyA - keyA === 0) || this.precedes(keyA, rowsA[i], keyB, rowsB[j])
+      if (takeA) {
+        rows[k] = rowsA[i]
+        keys[k] = keyA
+        i++
       } else {
-        rows[k] = rowsS[j]
-        keys[k] = keysS[j]
-        cursor[1]++
+        rows[k] = rowsB[j]
+        keys[k] = keyB
+        j++
       }
+      k++
     }
-    const i = cursor[0], j = cursor[1], k = i + j - b.start
-    if (i < endA) {
-      rows.set(rowsS.subarray(i, endA), k)
-      keys.set(keysS.subarray(i, endA), k)
-    } else {
-      rows.set(rowsS.subarray(j, endB), k)
-      keys.set(keysS.subarray(j, endB), k)
+    if (i < a.end) {
+      rows.set(rowsA.subarray(i, a.end), k)
+      keys.set(keysA.subarray(i, a.end), k)
+    }
+    if (j < b.end && b.buffer !== target) {
+      rows.set(rowsB.subarray(j, b.end), k)
+      keys.set(keysB.subarray(j, b.end), k)
     }
     return { start: a.start, end: b.end, buffer: target }
   }
