@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
 import { compareCells, compareRows, rowComparator } from './compare.js'
+import { distinctValues, groupRowIndices } from './group.js'
+import { keyedSorter } from './keyedSort.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
+import { sortAtOnce, sortInSlices, sortInSlicesBy } from './sortInSlices.js'
 import { random } from '../../test/random.js'
 
 const sign = (n: number) => Math.sign(n) + 0
@@ -33,12 +36,73 @@ describe('compareCells', () => {
     expect(sign(compareCells(a, b))).toBe(expected)
   })
 
-  it.each<[string, ColumnValue, ColumnValue]>([
-    ['NaN against a number', NaN, 1],
-    ['a number against NaN', 1, NaN],
-    ['an invalid date-time', new Date(NaN), new Date(0)],
-  ])('%s orders nothing', (_name, a, b) => {
-    expect(compareCells(a, b)).toBeNaN()
+  it.each<[string, ColumnValue, ColumnValue, number]>([
+    ['NaN against a number', NaN, 1, 1],
+    ['a number against NaN', 1, NaN, -1],
+    ['NaN against +Infinity', NaN, Infinity, 1],
+    ['NaN against NaN', NaN, NaN, 0],
+    ['NaN against null', NaN, null, -1],
+    ['+Infinity against +Infinity', Infinity, Infinity, 0],
+    ['−Infinity against −Infinity', -Infinity, -Infinity, 0],
+    ['an invalid date-time against a date-time', new Date(NaN), new Date(0), 1],
+    ['two invalid date-times', new Date(NaN), new Date(NaN), 0],
+  ])('orders %s as one value after every number', (_name, a, b, expected) => {
+    expect(sign(compareCells(a, b))).toBe(expected)
+  })
+})
+
+describe('NaN in every ordering path', () => {
+  /** Doubles with every 11th value NaN, every 13th null, an infinity of each sign and many ties. */
+  const column = (size: number): ColumnValue[] => Array.from({ length: size }, (_, r) => {
+    if (r % 11 === 0) return NaN
+    if (r % 13 === 0) return null
+    if (r === 5) return Infinity
+    if (r === 7) return -Infinity
+    return ((r * 7919) % 1000) / 8 - 50
+  })
+  type Path = (values: ColumnValue[], direction: 'asc' | 'desc') => Promise<ColumnValue[]>
+  const rowsOf = (values: ColumnValue[]) => Array.from({ length: values.length }, (_, r) => r)
+  const viaRows = (values: ColumnValue[], rows: number[]) => rows.map((r) => values[r])
+  const sortsOf = (direction: 'asc' | 'desc'): SortKey[] => [{ column: 'v', direction }]
+  const paths: [string, number, Path][] = [
+    ['compareCells in a stable sort', 5_000, async (values, direction) =>
+      [...values].sort((a, b) => (direction === 'asc' ? 1 : -1) * compareCells(a, b))],
+    ['compareRows', 5_000, async (values, direction) =>
+      viaRows(values, rowsOf(values).sort((i, j) => compareRows(sortsOf(direction), new Map([['v', values]]), i, j)))],
+    ['rowComparator', 5_000, async (values, direction) =>
+      viaRows(values, rowsOf(values).sort(rowComparator(sortsOf(direction), new Map([['v', values]]))))],
+    ['the keyed sort at once', 5_000, async (values, direction) => {
+      const sorter = keyedSorter(sortsOf(direction), new Map([['v', values]]), rowsOf(values))
+      return viaRows(values, sortAtOnce(rowsOf(values), sorter!))
+    }],
+    ['the keyed sort in slices', 120_001, async (values, direction) => {
+      const sorter = keyedSorter(sortsOf(direction), new Map([['v', values]]), rowsOf(values))
+      return viaRows(values, await sortInSlicesBy(rowsOf(values), sorter!, () => false))
+    }],
+    ['sortInSlices by the comparator', 120_001, async (values, direction) =>
+      viaRows(values, await sortInSlices(rowsOf(values), rowComparator(sortsOf(direction), new Map([['v', values]])), () => false))],
+    ['the group order', 5_000, async (values, direction) => {
+      const groups = groupRowIndices(rowsOf(values), [{ column: 'v' }], new Map([['v', values]])).map((group) => group.key)
+      return direction === 'asc' ? groups : groups.reverse()
+    }],
+    ['the value list', 5_000, async (values, direction) => {
+      const list = distinctValues(values, values.length)
+      return direction === 'asc' ? list : list.reverse()
+    }],
+  ]
+
+  it.each(paths)('puts NaN after every number, before nulls, with no descent among the numbers: %s', async (_name, size, path) => {
+    const values = column(size)
+    for (const direction of ['asc', 'desc'] as const) {
+      const sorted = await path(values, direction)
+      const ascending = direction === 'asc' ? sorted : [...sorted].reverse()
+      // Numbers, then NaN, then nulls: each kind in one run, in that order.
+      const kinds = ascending.map((value) => (value === null ? 'null' : Number.isNaN(value) ? 'NaN' : 'number'))
+      expect(kinds.filter((kind, k) => k === 0 || kind !== kinds[k - 1])).toEqual(['number', 'NaN', 'null'])
+      const numbers = ascending.filter((value): value is number => typeof value === 'number' && !Number.isNaN(value))
+      expect(numbers.filter((value, k) => k > 0 && value < numbers[k - 1])).toEqual([])
+      expect([numbers[0], numbers[numbers.length - 1]]).toEqual([-Infinity, Infinity])
+    }
   })
 })
 

@@ -1,6 +1,6 @@
 import { type ColumnValue, plainText } from '../parquet/columnValue.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
-import { type NumericKeys, numericKeys } from './sortKeys.js'
+import { keyOrder, type NumericKeys, numericKeys } from './sortKeys.js'
 
 // Made once: a collator is costly to build and the fallback runs inside sorts.
 export const collator = new Intl.Collator()
@@ -40,19 +40,31 @@ function codeUnitOrderFlags(values: ArrayLike<ColumnValue>): Uint8Array | null {
 }
 
 /**
- * Orders two cell values by sign: missing values after everything else, like kinds by value,
- * everything else by the collation of the plain texts. NaN gives NaN, which orders nothing.
+ * Orders two doubles by sign, NaN after every number as one value: a difference would answer
+ * NaN, which orders nothing and leaves a sort's result around it unfixed.
+ */
+function compareNumbers(a: number, b: number): number {
+  if (a < b) return -1
+  if (a > b) return 1
+  if (a === b) return 0
+  return a === a ? -1 : b === b ? 1 : 0
+}
+
+/**
+ * Orders two cell values by sign: missing values after everything else, like kinds by value
+ * (NaN and invalid date-times after the others of their kind), everything else by the collation
+ * of the plain texts.
  */
 export function compareCells(a: ColumnValue, b: ColumnValue): number {
   if (a === null || a === undefined) return b === null || b === undefined ? 0 : 1
   if (b === null || b === undefined) return -1
   const kind = typeof a
   if (kind === typeof b) {
-    if (kind === 'number') return (a as number) - (b as number)
+    if (kind === 'number') return compareNumbers(a as number, b as number)
     if (kind === 'string') return a === b ? 0 : collator.compare(a as string, b as string)
     if (kind === 'bigint') return a < b ? -1 : a > b ? 1 : 0
     if (kind === 'boolean') return Number(a) - Number(b)
-    if (a instanceof Date && b instanceof Date) return a.getTime() - b.getTime()
+    if (a instanceof Date && b instanceof Date) return compareNumbers(a.getTime(), b.getTime())
   }
   return collator.compare(plainText(a), plainText(b))
 }
@@ -70,13 +82,7 @@ export function compareRows(
     if (values === undefined) continue
     // Sorts call this for every comparison: lists of one numeric kind compare as doubles.
     const numeric = numericKeys(values)
-    let order: number
-    if (numeric === null) {
-      order = compareCells(values[i], values[j])
-    } else {
-      const { missing, keys } = numeric
-      order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
-    }
+    const order = numeric === null ? compareCells(values[i], values[j]) : keyOrder(numeric, i, j)
     if (order !== 0) return key.direction === 'asc' ? order : -order
   }
   return i - j
@@ -102,10 +108,10 @@ export function rowComparator(sorts: readonly SortKey[], columns: ColumnTable): 
   }
   const count = lists.length
   if (count === 1 && keyed[0] !== null) {
-    const { keys, missing } = keyed[0]
+    const numeric = keyed[0]
     const sign = signs[0]
     return (i, j) => {
-      const order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
+      const order = keyOrder(numeric, i, j)
       return order !== 0 ? sign * order : i - j
     }
   }
@@ -121,8 +127,7 @@ export function rowComparator(sorts: readonly SortKey[], columns: ColumnTable): 
           ? (a === b ? 0 : (a as string) < (b as string) ? -1 : 1)
           : compareCells(a, b)
       } else {
-        const { missing, keys } = numeric
-        order = missing[i] === 1 ? 1 - missing[j] : missing[j] === 1 ? -1 : keys[i] - keys[j]
+        order = keyOrder(numeric, i, j)
       }
       if (order !== 0) return signs[k] * order
     }

@@ -69,6 +69,8 @@ describe('keyedSorter on numeric columns', () => {
   it.each<[string, ColumnValue[]]>([
     ['doubles with duplicates, −0, nulls and absents', doubles(3_000, 1)],
     ['doubles with one +Infinity and one −Infinity beside missing values', doubles(3_000, 2, [Infinity, -Infinity])],
+    ['doubles with NaN and infinities met many times', doubles(3_000, 12, Array.from({ length: 600 }, (_, r) => [NaN, Infinity, -Infinity][r % 3]))],
+    ['date-times, invalid ones among them', Array.from({ length: 2_000 }, (_, r) => (r % 13 === 0 ? null : new Date(r % 7 === 0 ? NaN : ((r * 104729) % 977) * 86_400_000)))],
     ['only missing values', Array.from({ length: 500 }, (_, r) => (r % 2 === 0 ? null : undefined))],
     ['integers spanning just under 2^53, with −0', integers(3_000, 3, [-(2 ** 52), 2 ** 52 - 1, -0, 0])],
     ['integers spanning more than 2^53', integers(3_000, 7, [-(2 ** 53), 2 ** 53, 1e20, -1e20])],
@@ -78,15 +80,6 @@ describe('keyedSorter on numeric columns', () => {
     ['slices in and out of order', slicesInAndOutOfOrder()],
     ['date-times', Array.from({ length: 2_000 }, (_, r) => (r % 11 === 0 ? null : new Date(((r * 104729) % 977) * 86_400_000 - 4e10)))],
   ])('orders %s as the comparator does', (_name, values) => expectOneColumnOrders(values))
-
-  it.each<[string, ColumnValue[]]>([
-    ['a NaN', [1, NaN, 2]],
-    ['+Infinity twice', [Infinity, 1, Infinity]],
-    ['−Infinity twice', [-Infinity, -Infinity]],
-    ['an invalid date-time', [new Date(0), new Date(NaN)]],
-  ])('leaves a column with %s to the comparator', (_name, values) => {
-    expect(keyedSorter([{ column: 'v', direction: 'asc' }], new Map([['v', values]]), [0, 1])).toBeNull()
-  })
 
   it('leaves a view that is not ascending to the comparator', () => {
     expect(keyedSorter([{ column: 'v', direction: 'asc' }], new Map([['v', [2, 1, 3]]]), [0, 2, 1])).toBeNull()

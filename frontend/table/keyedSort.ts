@@ -64,9 +64,8 @@ export function keyedSorter(
   const numeric = numericKeys(first.values)
   if (numeric !== null) {
     const keys = doubleKeySource(numeric)
-    if (keys === null) return null
     const full = rowComparator(sorts, columns)
-    // Equal keys are rare beyond ties of equal values, and a missing value ties a real infinity.
+    // Equal keys are rare beyond ties of equal values; NaN and missing values tie a real infinity.
     const order: KeyedOrder = { keys, descending, full, tie: full, finiteTiesInRowOrder: first.rest.every((key) => !columns.has(key.column)) }
     return new KeyedSlices(order, view.length)
   }

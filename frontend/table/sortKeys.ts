@@ -2,13 +2,31 @@ import type { ColumnValue } from '../parquet/columnValue.js'
 import type { RowKeySource } from './radixSort.js'
 
 /**
- * A value list recast as doubles whose differences order the rows exactly as `compareCells`
- * orders the values: possible when every present value is a number, every one a big integer of
- * at most 53 bits, every one a boolean or every one a date-time. Missing values are flagged apart.
+ * A value list recast as doubles that order the rows exactly as `compareCells` orders the values:
+ * possible when every present value is a number, every one a big integer of at most 53 bits,
+ * every one a boolean or every one a date-time. Each row has a rank, and only rows of rank
+ * `rankNumber` compare by key: NaN and invalid date-times come after every number, as one value,
+ * and missing values after those.
  */
 export interface NumericKeys {
   keys: Float64Array
-  missing: Uint8Array
+  rank: Uint8Array
+}
+
+export const rankNumber = 0
+export const rankNaN = 1
+export const rankMissing = 2
+
+/** The order of rows i and j by their numeric keys, as `compareCells` orders their values. */
+export function keyOrder(numeric: NumericKeys, i: number, j: number): number {
+  const { rank, keys } = numeric
+  const a = rank[i]
+  const b = rank[j]
+  if (a !== b) return a - b
+  if (a !== rankNumber) return 0
+  const x = keys[i]
+  const y = keys[j]
+  return x < y ? -1 : x > y ? 1 : 0
 }
 
 // Lists are whole-column reads, never changed once read; a list that has grown is keyed again.
@@ -44,12 +62,12 @@ export function numericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null 
 function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
   const n = values.length
   const keys = new Float64Array(n)
-  const missing = new Uint8Array(n)
+  const rank = new Uint8Array(n)
   let kind = kindNone
   for (let r = 0; r < n; r++) {
     const value = values[r]
     if (value === null || value === undefined) {
-      missing[r] = 1
+      rank[r] = rankMissing
       continue
     }
     switch (typeof value) {
@@ -74,33 +92,25 @@ function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
         kind = kindDate
         keys[r] = value.getTime()
     }
+    if (keys[r] !== keys[r]) rank[r] = rankNaN
   }
-  return { keys, missing }
+  return { keys, rank }
 }
 
 const maxExact = BigInt(Number.MAX_SAFE_INTEGER)
 const minExact = -maxExact
 
 /**
- * Radix keys of numeric keys: the values themselves, −0 read as 0 and missing values as +Infinity
- * (a tie with a real +Infinity goes to the comparator). Null when the comparator's differences are
- * NaN for some pair (a NaN, or an infinity met twice), since its order then is its own.
+ * Radix keys of numeric keys: the values themselves, −0 read as 0, NaN and missing values as
+ * +Infinity (ties of infinite keys go to the comparator, which tells them apart by rank).
  */
-export function doubleKeySource(numeric: NumericKeys): RowKeySource | null {
-  const { keys, missing } = numeric
-  let positive = 0
-  let negative = 0
-  for (let r = 0; r < keys.length; r++) {
-    const key = keys[r]
-    if (key !== key) return null
-    if (key === Infinity && ++positive > 1) return null
-    if (key === -Infinity && ++negative > 1) return null
-  }
+export function doubleKeySource(numeric: NumericKeys): RowKeySource {
+  const { keys, rank } = numeric
   return {
     fill(rows, start, end, sortKeys) {
       for (let k = start; k < end; k++) {
         const r = rows[k]
-        sortKeys[k] = missing[r] === 1 ? Infinity : keys[r] + 0
+        sortKeys[k] = rank[r] !== rankNumber ? Infinity : keys[r] + 0
       }
     },
   }
