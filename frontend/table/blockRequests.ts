@@ -1,19 +1,23 @@
 import type { RowBlock, RowObject } from './pipeline.js'
 import { blockSize } from './tableData.js'
 
-/** The block numbers that hold positions `start` to `end` - 1; an empty range still names its block. */
-export function blocksOfRange(start: number, end: number): number[] {
+/**
+ * The block numbers that hold positions `start` to `end` - 1 of `count` positions; an empty range
+ * still names its block. Positions past the last one name none: their blocks would be empty.
+ */
+export function blocksOfRange(start: number, end: number, count: number): number[] {
+  if (start >= count) return []
   const first = Math.floor(Math.max(0, start) / blockSize)
-  const last = Math.floor(Math.max(0, end - 1) / blockSize)
+  const last = Math.floor(Math.max(0, Math.min(end, count) - 1) / blockSize)
   const blocks: number[] = []
   for (let b = first; b <= last; b++) blocks.push(b)
   return blocks
 }
 
-/** The distinct block numbers of the positions, in the order first met. */
-export function blocksOfPositions(positions: readonly number[]): number[] {
+/** The distinct block numbers of the positions below `count`, in the order first met. */
+export function blocksOfPositions(positions: readonly number[], count: number): number[] {
   const blocks = new Set<number>()
-  for (const position of positions) if (position >= 0) blocks.add(Math.floor(position / blockSize))
+  for (const position of positions) if (position >= 0 && position < count) blocks.add(Math.floor(position / blockSize))
   return [...blocks]
 }
 

@@ -229,6 +229,8 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   }
 
   const isCurrent = (g: number) => () => mounted && generation === g
+  /** The display positions there are: the view's, else the file's rows. */
+  const positionCount = () => currentView?.length ?? currentSummary?.rowCount ?? 0
 
   async function loadBlock(b: number) {
     if (loading.get(b) === generation || blocks.has(b) || currentSource === null) return
@@ -309,11 +311,11 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     getRow: (position) => storedRow(blocks, position),
     ensureRange(start, end) {
       if (computing) return
-      for (const b of blocksOfRange(start, end)) void loadBlock(b)
+      for (const b of blocksOfRange(start, end, positionCount())) void loadBlock(b)
     },
     ensureIndices(positions) {
       if (computing) return
-      for (const b of blocksOfPositions(positions)) void loadBlock(b)
+      for (const b of blocksOfPositions(positions, positionCount())) void loadBlock(b)
     },
     toggleSort: (column) => editPipeline((latest) => toggleSortKey(latest, column)),
     setSort: (sorts: readonly SortKey[]) => editPipeline((latest) => withSorts(latest, sorts)),

@@ -8,7 +8,7 @@ import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
 import { readRowWindow, readWholeColumns } from './dataAccess.js'
 import { sharedMetadata } from './sourceTables.js'
-import type { TableDataInputs } from './tableData.js'
+import type { TableData, TableDataInputs } from './tableData.js'
 import { useTableData } from './useTableData.js'
 
 // Node's own URL: the page's one, which this DOM puts in place, makes no file paths.
@@ -150,6 +150,20 @@ describe('loading blocks', () => {
     act(() => view.result.current.ensureRange(start, end))
     await until(() => blocks.every((offset) => view.result.current.getRow(offset) !== undefined))
     expect(windowReads()).toEqual(blocks)
+  })
+
+  it.each([
+    { name: 'a range past the last row', ask: (t: TableData) => t.ensureRange(20_000, 2_000_000) },
+    { name: 'an empty range at the row count', ask: (t: TableData) => t.ensureRange(20_000, 20_000) },
+    { name: 'positions past the last row', ask: (t: TableData) => t.ensureIndices([20_000, 25_000, 1_999_999]) },
+  ])('reads and stores nothing for $name', async ({ ask }) => {
+    const view = await openTable(controlledSource(largeBytes).source)
+    act(() => ask(view.result.current))
+    act(() => view.result.current.ensureRange(19_990, 2_000_000))
+    await until(() => view.result.current.getRow(19_999) !== undefined)
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)))
+    expect(windowReads()).toEqual([19_500])
+    expect(view.result.current.getRow(20_000)).toBeUndefined()
   })
 
   it('trims the first of eleven stored blocks, however recently it was read', async () => {
