@@ -395,13 +395,15 @@ async function sortInNode(): Promise<void> {
     source,
     rowCount,
     columns: () => undefined,
+    allColumns: [],
     rowCache: new Map(),
+    rowFailures: new Map(),
     isCurrent: () => true,
   })
   const rowsRead = performance.now() - start
   console.log(
     `the data layer in Node, same sort: run ${ms(run)} (the sort alone, column kept: ${ms(sort)}), ` +
-      `first ${block.size} rows of the view read ${ms(rowsRead)}; run and rows ${ms(run + rowsRead)}`,
+      `first ${block.rows.size} rows of the view read ${ms(rowsRead)}; run and rows ${ms(run + rowsRead)}`,
   )
 }
 

@@ -1,4 +1,5 @@
 import type { RowBlock, RowObject } from './pipeline.js'
+import type { ReadFailure } from './readFailures.js'
 import { blockSize } from './tableData.js'
 
 /**
@@ -25,6 +26,12 @@ export function blocksOfPositions(positions: readonly number[], count: number): 
 export function storedRow(blocks: ReadonlyMap<number, RowBlock>, position: number): RowObject | undefined {
   const block = Math.floor(position / blockSize)
   return blocks.get(block)?.rows[position - block * blockSize]
+}
+
+/** Why the stored row at a display position lacks values, or undefined when it lacks none. */
+export function storedFailure(blocks: ReadonlyMap<number, RowBlock>, position: number): ReadFailure | undefined {
+  const block = Math.floor(position / blockSize)
+  return blocks.get(block)?.failures?.[position - block * blockSize]
 }
 
 /** The file rows of a view that block b shows, in view order. */

@@ -32,6 +32,7 @@ export {
   maxRowGap,
 } from './tableData.js'
 export { useTableData } from './useTableData.js'
+export { type ReadFailure, columnFailure, failureTexts } from './readFailures.js'
 // The cell values and byte sources the view draws and takes, from the reader.
 export { type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
 export type { AsyncBuffer } from '../parquet/index.js'

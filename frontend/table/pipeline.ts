@@ -1,3 +1,4 @@
+import type { ReadFailure } from './readFailures.js'
 import type { ColumnValue } from '../parquet/columnValue.js'
 
 export type SortDirection = 'asc' | 'desc'
@@ -59,6 +60,8 @@ export interface RowBlock {
   rows: RowObject[]
   /** When the block was stored, in milliseconds since the Unix epoch. */
   loadedAt: number
+  /** Per row of the block, why its values (or some of them) could not be read; absent when all were. */
+  failures?: readonly (ReadFailure | undefined)[]
 }
 
 /** Column name to that column's values, one per file row, as whole-column reads give them. */

@@ -59,7 +59,7 @@ describe('fetchRowsByIndex', () => {
 
   const source = countingSource(new Uint8Array(0))
   const scattered = (rowCache: Map<number, RowObject>, readWindow: ReturnType<typeof gatedReads>['readWindow'], isCurrent = () => true) => ({
-    source, rowCount: 10_000, columns: () => undefined, rowCache, isCurrent, readWindow,
+    source, rowCount: 10_000, columns: () => undefined, allColumns: ['id'], rowCache, rowFailures: new Map(), isCurrent, readWindow,
   })
 
   it('keeps at most 4 ranges in flight, started in ascending order, and stores only the wanted rows', async () => {
@@ -71,19 +71,44 @@ describe('fetchRowsByIndex', () => {
     const stored = await done
     expect(reads.started).toEqual([[10, 202], [500, 1], [1000, 1], [1500, 1], [2000, 1], [2500, 1]])
     expect(reads.peak()).toBe(4)
-    expect([...stored.keys()].sort((a, b) => a - b)).toEqual([10, 211, 500, 1000, 1500, 2000, 2500])
+    expect([...stored.rows.keys()].sort((a, b) => a - b)).toEqual([10, 211, 500, 1000, 1500, 2000, 2500])
+    expect(stored.failures.size).toBe(0)
     expect(cache.get(211)).toEqual({ id: 211 })
     expect(cache.has(100)).toBe(false)
     expect(cache.get(3000)).toEqual({ id: -1 })
   })
 
-  it('leaves the rows of a failed range missing and stores the others', async () => {
+  it('leaves the rows of a failed range missing, with their failure, and stores the others', async () => {
     const reads = gatedReads((offset) => offset === 500)
     const cache = new Map<number, RowObject>()
-    const done = fetchRowsByIndex([10, 500, 1000], scattered(cache, reads.readWindow))
+    const read = scattered(cache, reads.readWindow)
+    const done = fetchRowsByIndex([10, 500, 1000], read)
     await reads.releaseAll()
-    await done
+    const stored = await done
     expect([...cache.keys()].sort((a, b) => a - b)).toEqual([10, 1000])
+    const failure = { message: 'read failed', columns: null }
+    expect([...stored.failures]).toEqual([[500, failure]])
+    expect([...read.rowFailures]).toEqual([[500, failure]])
+    // A lone column's failure needs no second read to be named.
+    expect(reads.started).toHaveLength(3)
+  })
+
+  it('reads a failed range again by columns, keeping the values of those that read', async () => {
+    const started: (string[] | undefined)[] = []
+    const readWindow = async (_source: AsyncBuffer, { offset = 0, limit = 0, columns }: RowWindowOptions): Promise<RowWindow> => {
+      started.push(columns)
+      if (columns === undefined || columns.includes('label')) throw new Error('parquet interval not supported')
+      const rows = Array.from({ length: limit }, (_, k) => Object.fromEntries(columns.map((name) => [name, offset + k])))
+      return { metadata: undefined as never, rows }
+    }
+    const cache = new Map<number, RowObject>()
+    const read = { ...scattered(cache, readWindow), allColumns: ['id', 'label', 'half'] }
+    const stored = await fetchRowsByIndex([10, 12], read)
+    expect(started).toEqual([undefined, ['id', 'label'], ['id'], ['label'], ['half']])
+    expect(cache.get(12)).toEqual({ id: 12, half: 12 })
+    const failure = { message: 'parquet interval not supported', columns: new Map([['label', 'parquet interval not supported']]) }
+    expect(stored.failures.get(12)).toEqual(failure)
+    expect(read.rowFailures.get(10)).toEqual(failure)
   })
 
   it('stores nothing once it is no longer current', async () => {
@@ -101,10 +126,12 @@ describe('fetchRowsByIndex', () => {
   it('trims the row cache to 5,000 rows after the read', async () => {
     const cache = new Map<number, RowObject>(Array.from({ length: 5000 }, (_, k) => [k, { id: k }]))
     const bytes = countingSource(fileBytes(rowGroupsFile))
-    const stored = await fetchRowsByIndex([9000, 9001, 9999], { source: bytes, rowCount: 10_000, columns: () => ['id'], rowCache: cache, isCurrent: () => true })
+    const stored = await fetchRowsByIndex([9000, 9001, 9999], {
+      source: bytes, rowCount: 10_000, columns: () => ['id'], allColumns: ['id'], rowCache: cache, rowFailures: new Map(), isCurrent: () => true,
+    })
     expect(cache.size).toBe(5000)
     expect(cache.has(0)).toBe(false)
     expect(cache.get(9999)).toEqual({ id: 9999n })
-    expect(stored.get(9001)).toEqual({ id: 9001n })
+    expect(stored.rows.get(9001)).toEqual({ id: 9001n })
   })
 })

@@ -1,6 +1,7 @@
 import type { AsyncBuffer } from '../parquet/index.js'
 import { readRowWindow } from './dataAccess.js'
 import type { RowObject } from './pipeline.js'
+import { type ReadFailure, readWindowIsolating } from './readFailures.js'
 import type { RowWindow, RowWindowOptions } from './rowReads.js'
 import { runWithLimit } from './schedule.js'
 import { maxCachedRows, maxParallelReads, maxRowGap } from './tableData.js'
@@ -32,7 +33,7 @@ export function mergeRowRanges(sortedRows: readonly number[], maxGap: number = m
 }
 
 /** Removes the oldest-inserted rows until at most `limit` remain. */
-export function trimRowCache(cache: Map<number, RowObject>, limit: number = maxCachedRows): void {
+export function trimRowCache<T>(cache: Map<number, T>, limit: number = maxCachedRows): void {
   let excess = cache.size - limit
   if (excess <= 0) return
   for (const row of cache.keys()) {
@@ -46,46 +47,58 @@ interface ScatteredRead {
   rowCount: number
   /** The caller's columns as they are when each range read starts. */
   columns: () => readonly string[] | undefined
+  /** Every top-level column, named when a failed read is read again column by column. */
+  allColumns: readonly string[]
   rowCache: Map<number, RowObject>
+  /** Why cached or missing rows lack values; kept beside the row cache and trimmed like it. */
+  rowFailures: Map<number, ReadFailure>
   /** False once the read's generation has passed or the table went away. */
   isCurrent: () => boolean
   /** The window read behind each range; `readRowWindow` unless a test watches the reads. */
   readWindow?: (source: AsyncBuffer, options: RowWindowOptions) => Promise<RowWindow>
 }
 
+export interface ScatteredRows {
+  /** The rows this read stored. */
+  rows: Map<number, RowObject>
+  /** Why rows of this read lack values: a row whose every column failed is in `failures` only. */
+  failures: Map<number, ReadFailure>
+}
+
 /**
  * Reads the wanted rows that the row cache lacks, through ranges of `mergeRowRanges`, at most
  * `maxParallelReads` at once, and stores them in the row cache, then trims it. Gives the rows this
- * read stored, so that the caller can use them even when the trim lets some of them go. A failed
- * range is swallowed: its rows stay missing.
+ * read stored and its failures, so that the caller can use them even when the trim lets some of
+ * them go. A failed range is read again by columns, so that only the failing columns are missing.
  */
-export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredRead): Promise<Map<number, RowObject>> {
-  const { source, rowCount, rowCache, isCurrent, readWindow = readRowWindow } = read
-  const stored = new Map<number, RowObject>()
+export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredRead): Promise<ScatteredRows> {
+  const { source, rowCount, rowCache, rowFailures, isCurrent, readWindow = readRowWindow } = read
+  const stored: ScatteredRows = { rows: new Map(), failures: new Map() }
   const wanted = [...new Set(rows)].filter((row) => !rowCache.has(row)).sort((a, b) => a - b)
   if (wanted.length === 0) return stored
   await runWithLimit(mergeRowRanges(wanted), maxParallelReads, async ({ start, end, needed }) => {
     if (!isCurrent()) return
     const offset = Math.max(0, start)
-    const columns = read.columns()
-    try {
-      const window = await readWindow(source, {
-        ...(columns ? { columns: [...columns] } : {}),
-        offset,
-        limit: Math.min(end, rowCount) - offset,
-      })
-      if (!isCurrent()) return
-      const received = window.rows
-      for (let k = 0; k < received.length; k++) {
-        const row = offset + k
-        if (!needed.has(row)) continue
-        rowCache.set(row, received[k])
-        stored.set(row, received[k])
+    const { rows: received, failure } = await readWindowIsolating(readWindow, source, {
+      columns: read.columns(),
+      allColumns: read.allColumns,
+      offset,
+      limit: Math.min(end, rowCount) - offset,
+    })
+    if (!isCurrent()) return
+    for (const row of needed) {
+      if (failure === null) rowFailures.delete(row)
+      else {
+        rowFailures.set(row, failure)
+        stored.failures.set(row, failure)
       }
-    } catch {
-      // The rows of a failed range show as missing values; nothing else is told.
+      const record = received[row - offset]
+      if (record === undefined) continue
+      rowCache.set(row, record)
+      stored.rows.set(row, record)
     }
   })
   trimRowCache(rowCache)
+  trimRowCache(rowFailures)
   return stored
 }

@@ -9,6 +9,7 @@ import type {
   SortKey,
   TablePipeline,
 } from './pipeline.js'
+import type { ReadFailure } from './readFailures.js'
 import type { MetadataSummary } from './summary.js'
 
 /** Rows per block: block b holds display positions 500·b to 500·b + 499. */
@@ -49,9 +50,13 @@ export interface TableData {
   filteredRowCount: number
   groups: readonly GroupEntry[]
   getRow: (position: number) => RowObject | undefined
+  /** Why the stored row at that position lacks values (all, or some columns'); undefined when it lacks none. */
+  getRowFailure: (position: number) => ReadFailure | undefined
   ensureRange: (start: number, end: number) => void
   ensureIndices: (positions: readonly number[]) => void
   renderTick: number
+  /** Why the last sort, filter or group run failed; cleared by the next edit of the pipeline. */
+  runError: string | null
   toggleSort: (column: string) => void
   setSort: (sorts: readonly SortKey[]) => void
   clearSort: () => void

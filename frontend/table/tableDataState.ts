@@ -1,7 +1,7 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
 import type { AsyncBuffer } from '../parquet/index.js'
 import { evictOldBlocks } from './blocks.js'
-import { blocksOfPositions, blocksOfRange, storedRow, viewRowsOfBlock } from './blockRequests.js'
+import { blocksOfPositions, blocksOfRange, storedFailure, storedRow, viewRowsOfBlock } from './blockRequests.js'
 import { blobByteSource, bufferByteSource } from './byteSources.js'
 import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
 import { distinctValueLimit, distinctValues } from './group.js'
@@ -28,6 +28,7 @@ import {
   withSorts,
 } from './pipelineEdits.js'
 import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
+import { type ReadFailure, failureText, readWindowIsolating } from './readFailures.js'
 import { fetchRowsByIndex } from './scatteredReads.js'
 import type { MetadataSummary } from './summary.js'
 import { blockSize, type TableData, type TableDataInputs } from './tableData.js'
@@ -55,6 +56,8 @@ export interface PublishedState {
   view: readonly number[] | null
   groups: readonly GroupEntry[]
   renderTick: number
+  /** Why the last pipeline run failed, until the pipeline is next edited. */
+  runError: string | null
 }
 
 export const initialPublishedState: PublishedState = {
@@ -64,6 +67,7 @@ export const initialPublishedState: PublishedState = {
   view: null,
   groups: [],
   renderTick: 0,
+  runError: null,
 }
 
 /** A change of the published state, applied to the latest state. */
@@ -75,7 +79,8 @@ export type RunOutcome = 'published' | 'stale' | 'failed'
 /** The operations of `TableData`, each one stable for the life of the state. */
 type TableDataOperations = Omit<
   TableData,
-  'metadata' | 'loading' | 'error' | 'totalRows' | 'pipeline' | 'computing' | 'filteredRowCount' | 'groups' | 'renderTick'
+  | 'metadata' | 'loading' | 'error' | 'totalRows' | 'pipeline' | 'computing' | 'filteredRowCount' | 'groups' | 'renderTick'
+  | 'runError'
 >
 
 interface TableDataState {
@@ -99,9 +104,10 @@ function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer 
   return undefined
 }
 
-function failureText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : 'Failed to load file'
-}
+const columnNames = (summary: MetadataSummary) => summary.columns.map((column) => column.name)
+
+/** Rows of block b in a file of `rowCount` rows: fewer than a block's size in the last one. */
+const blockRowCount = (rowCount: number, b: number) => Math.max(0, Math.min(blockSize, rowCount - b * blockSize))
 
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
 
@@ -114,6 +120,8 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   let finishLiveStep: (() => void) | null = null
   let columns: readonly string[] | undefined
   let pipeline = emptyPipeline()
+  // The pipeline whose result is in force, so that a failed run can go back to it.
+  let appliedPipeline: TablePipeline | null = null
   // Set the moment a run starts, so that requests before the next update start nothing.
   let computing = false
   const blocks = new Map<number, RowBlock>()
@@ -122,6 +130,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   // store nothing.
   const loading = new Map<number, number>()
   const rowCache = new Map<number, RowObject>()
+  const rowFailures = new Map<number, ReadFailure>()
   let columnCache: ColumnCache = new Map()
   let valueLists = new Map<string, ColumnValue[]>()
 
@@ -129,6 +138,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     blocks.clear()
     loading.clear()
     rowCache.clear()
+    rowFailures.clear()
   }
 
   function openSource(inputs: TableDataInputs): () => void {
@@ -144,8 +154,11 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     generation++
     computing = false
     pipeline = emptyPipeline()
+    appliedPipeline = null
     const opened = pipeline
-    publish((state) => ({ ...state, status: openingStatus, pipeline: opened, view: null, groups: [], computing: false }))
+    publish((state) => ({
+      ...state, status: openingStatus, pipeline: opened, view: null, groups: [], computing: false, runError: null,
+    }))
     const open = async () => {
       try {
         const source = chooseByteSource(inputs)
@@ -189,7 +202,10 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
       return undefined
     }
     const ran = pipeline
+    // A failed run went back to the pipeline in force: its view and groups stand as they are.
+    if (ran === appliedPipeline) return undefined
     if (isEmptyPipeline(ran)) {
+      appliedPipeline = ran
       const hadView = currentView !== null
       currentView = null
       generation++
@@ -210,14 +226,24 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
       try {
         const result = await runPipeline({ source, rowCount, pipeline: ran, columnCache: cache, isStale })
         if (result !== undefined && !isStale()) {
+          appliedPipeline = ran
           currentView = result.view
           const { view, groups } = result
           publish((state) => ({ ...state, view, groups, renderTick: state.renderTick + 1 }))
           outcome = 'published'
         }
-      } catch {
-        // A failed run leaves the previous view; nothing is told.
-        outcome = isStale() ? 'stale' : 'failed'
+      } catch (failure) {
+        if (!isStale()) {
+          // The previous view stays, and so does the pipeline it was made by, so that the header
+          // claims no order the rows lack; the rows cleared at the start are read again at once.
+          outcome = 'failed'
+          const back = appliedPipeline ?? emptyPipeline()
+          pipeline = back
+          const runError = failureText(failure)
+          computing = false
+          publish((state) => ({ ...state, pipeline: back, computing: false, runError, renderTick: state.renderTick + 1 }))
+          return outcome
+        }
       }
       if (!isStale()) {
         computing = false
@@ -232,24 +258,36 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   /** The display positions there are: the view's, else the file's rows. */
   const positionCount = () => currentView?.length ?? currentSummary?.rowCount ?? 0
 
+  function storeBlock(b: number, block: RowBlock) {
+    blocks.set(b, block)
+    evictOldBlocks(blocks)
+    publish(tick)
+  }
+
   async function loadBlock(b: number) {
     if (loading.get(b) === generation || blocks.has(b) || currentSource === null) return
     const g = generation
     const source = currentSource
     const view = currentView
     loading.set(b, g)
+    const everyRowFailed = (failure: ReadFailure) =>
+      new Array<ReadFailure>(blockRowCount(view?.length ?? currentSummary?.rowCount ?? 0, b)).fill(failure)
     try {
       let rows: RowObject[]
+      let failures: (ReadFailure | undefined)[] | undefined
       if (view !== null) {
         const fileRows = viewRowsOfBlock(view, b)
         // Rows already cached are held here, so that the trim at the end of this block's own
         // read cannot take them from the block.
         const known = new Map<number, RowObject>()
+        const knownFailures = new Map<number, ReadFailure>()
         const wanted: number[] = []
         for (const row of fileRows) {
           const cached = rowCache.get(row)
+          const failure = rowFailures.get(row)
           if (cached === undefined) wanted.push(row)
           else known.set(row, cached)
+          if (cached !== undefined && failure !== undefined) knownFailures.set(row, failure)
         }
         if (wanted.length > 0) {
           const summary = currentSummary
@@ -258,27 +296,36 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
             source,
             rowCount: summary.rowCount,
             columns: () => columns,
+            allColumns: columnNames(summary),
             rowCache,
+            rowFailures,
             isCurrent: isCurrent(g),
           })
           if (!isCurrent(g)()) return
-          for (const [row, record] of fetched) known.set(row, record)
+          for (const [row, record] of fetched.rows) known.set(row, record)
+          for (const [row, failure] of fetched.failures) knownFailures.set(row, failure)
         }
         rows = fileRows.map((row) => known.get(row) ?? {})
+        if (knownFailures.size > 0) failures = fileRows.map((row) => knownFailures.get(row))
       } else {
-        const window = await readRowWindow(source, {
-          ...(columns ? { columns: [...columns] } : {}),
-          offset: b * blockSize,
-          limit: blockSize,
+        const summary = currentSummary
+        if (summary === null) return
+        const read = await readWindowIsolating(readRowWindow, source, {
+          columns, allColumns: columnNames(summary), offset: b * blockSize, limit: blockSize,
         })
         if (!isCurrent(g)()) return
-        rows = window.rows
+        rows = read.rows
+        const { failure } = read
+        if (failure !== null) failures = everyRowFailed(failure)
       }
-      blocks.set(b, { rows, loadedAt: clock() })
-      evictOldBlocks(blocks)
-      publish(tick)
-    } catch {
-      // Nothing stored: the next request that covers the block reads it again.
+      // A failed block is stored too, so that it shows as failed and is not read again in a loop;
+      // once trimmed, a later request reads it again.
+      storeBlock(b, failures === undefined ? { rows, loadedAt: clock() } : { rows, loadedAt: clock(), failures })
+    } catch (failure) {
+      // Reads report their failures in the rows; anything else fails the block whole.
+      if (isCurrent(g)()) {
+        storeBlock(b, { rows: [], loadedAt: clock(), failures: everyRowFailed({ message: failureText(failure), columns: null }) })
+      }
     } finally {
       if (loading.get(b) === g) loading.delete(b)
     }
@@ -287,7 +334,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   function editPipeline(edit: (latest: TablePipeline) => TablePipeline) {
     const next = edit(pipeline)
     pipeline = next
-    publish((state) => ({ ...state, pipeline: next }))
+    publish((state) => ({ ...state, pipeline: next, runError: null }))
   }
 
   async function getUniqueValues(column: string): Promise<ColumnValue[]> {
@@ -309,6 +356,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
 
   const operations: TableDataOperations = {
     getRow: (position) => storedRow(blocks, position),
+    getRowFailure: (position) => storedFailure(blocks, position),
     ensureRange(start, end) {
       if (computing) return
       for (const b of blocksOfRange(start, end, positionCount())) void loadBlock(b)
@@ -340,6 +388,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     },
     resetAll() {
       pipeline = emptyPipeline()
+      appliedPipeline = null
       const reset = pipeline
       currentView = null
       generation++
@@ -348,7 +397,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
       columnCache = new Map()
       valueLists = new Map()
       publish((state) => ({
-        ...state, pipeline: reset, view: null, groups: [], computing: false, renderTick: state.renderTick + 1,
+        ...state, pipeline: reset, view: null, groups: [], computing: false, runError: null, renderTick: state.renderTick + 1,
       }))
     },
   }

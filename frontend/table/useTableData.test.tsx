@@ -3,6 +3,7 @@ import { act, renderHook, waitFor } from '@testing-library/react'
 import { URL as NodeURL, fileURLToPath } from 'node:url'
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
+import { chunkFailingSource } from '../../test/failingSource.js'
 import { largeRowGroupsFile } from '../../test/tableFiles.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
@@ -21,6 +22,7 @@ vi.mock('./dataAccess.js', async (importOriginal) => {
 })
 
 const windowReads = () => vi.mocked(readRowWindow).mock.calls.map(([, options]) => options?.offset ?? 0)
+const windowReadColumns = () => vi.mocked(readRowWindow).mock.calls.map(([, options]) => [options?.offset ?? 0, options?.columns])
 const columnReads = () => vi.mocked(readWholeColumns).mock.calls.map(([, names]) => [...names])
 
 /**
@@ -177,17 +179,36 @@ describe('loading blocks', () => {
     expect(view.result.current.getRow(500)).toEqual(expect.objectContaining({ id: 500n }))
   })
 
-  it('reads a failed block again on the next request', async () => {
+  it('reads a block whose read failed once again by columns, storing every value', async () => {
     const file = controlledSource(largeBytes)
     const view = await openTable(file.source)
     file.failNextRead()
     act(() => view.result.current.ensureRange(0, 10))
-    await until(() => windowReads().length === 1)
-    await act(() => new Promise((resolve) => setTimeout(resolve, 0)))
-    expect(view.result.current.getRow(0)).toBeUndefined()
-    act(() => view.result.current.ensureRange(0, 10))
     await until(() => view.result.current.getRow(0) !== undefined)
-    expect(windowReads()).toEqual([0, 0])
+    expect(view.result.current.getRow(0)).toEqual({ id: 0n, text: expect.stringMatching(/^t-/), amount: 0 })
+    expect(view.result.current.getRowFailure(0)).toBeUndefined()
+    expect(windowReads()).toEqual([0, 0, 0])
+  })
+
+  it('stores a failed block as failed, and reads it again only once it has been trimmed', async () => {
+    const failing = ['id', 'text', 'amount'].map((column) => ({ column, rowGroups: [0] }))
+    const file = await chunkFailingSource(largeBytes, failing, 'parquet damaged chunk')
+    const view = await openTable(file.source)
+    act(() => view.result.current.ensureRange(0, 10))
+    await until(() => view.result.current.getRowFailure(0) !== undefined)
+    expect(view.result.current.getRowFailure(499)).toEqual({ message: 'parquet damaged chunk', columns: null })
+    expect(view.result.current.getRow(0)).toBeUndefined()
+    const reads = windowReads().length
+    act(() => view.result.current.ensureRange(0, 10))
+    expect(windowReads()).toHaveLength(reads)
+    for (let b = 5; b < 15; b++) {
+      act(() => view.result.current.ensureRange(b * 500, b * 500 + 1))
+      await until(() => view.result.current.getRow(b * 500) !== undefined)
+    }
+    expect(view.result.current.getRowFailure(0)).toBeUndefined()
+    act(() => view.result.current.ensureRange(0, 10))
+    await until(() => view.result.current.getRowFailure(0) !== undefined)
+    expect(windowReads().filter((offset) => offset === 0)).toHaveLength(2 * reads)
   })
 
   it('starts a block again at once when a pipeline step makes its load stale', async () => {
@@ -298,17 +319,21 @@ describe('the pipeline', () => {
     expect(view.result.current.getRow(600)).toBeUndefined()
   })
 
-  it('shows a row of a failed range read as an empty record, without reading it again', async () => {
-    const file = controlledSource(largeBytes)
+  it('shows a row of a failed range read as an empty record with its failure, without reading it again', async () => {
+    const failing = ['text', 'amount'].map((column) => ({ column, rowGroups: [9] }))
+    const file = await chunkFailingSource(largeBytes, failing, 'parquet damaged chunk')
     const view = await openTable(file.source)
     act(() => view.result.current.setSort([{ column: 'id', direction: 'desc' }]))
     await until(() => view.result.current.filteredRowCount === 20_000 && !view.result.current.computing)
-    file.failNextRead()
     act(() => view.result.current.ensureRange(0, 10))
     await until(() => view.result.current.getRow(0) !== undefined)
-    expect(view.result.current.getRow(0)).toEqual({})
+    expect(view.result.current.getRow(0)).toEqual({ id: 19_999n })
+    const message = 'parquet damaged chunk'
+    expect(view.result.current.getRowFailure(0)).toEqual({
+      message, columns: new Map([['text', message], ['amount', message]]),
+    })
     act(() => view.result.current.ensureRange(0, 10))
-    expect(windowReads()).toEqual([19_500])
+    expect(windowReadColumns()).toEqual([[19_500, undefined], [19_500, ['id', 'text']], [19_500, ['id']], [19_500, ['text']], [19_500, ['amount']]])
   })
 
   it('keeps the cached rows of a block that its own read trims from the row cache', async () => {
@@ -357,7 +382,10 @@ describe('the pipeline', () => {
     act(() => view.result.current.setSort([{ column: 'text', direction: 'asc' }]))
     await until(() => !view.result.current.computing)
     expect(view.result.current.filteredRowCount).toBe(10)
-    expect(view.result.current.pipeline.sorts).toEqual([{ column: 'text', direction: 'asc' }])
+    // The pipeline goes back to the one whose view is in force.
+    expect(view.result.current.pipeline.sorts).toEqual([])
+    expect(view.result.current.pipeline.filters).toHaveLength(1)
+    expect(view.result.current.runError).toBe('read failed')
     act(() => view.result.current.ensureRange(0, 10))
     await until(() => view.result.current.getRow(9) !== undefined)
     expect(view.result.current.getRow(9)?.id).toBe(9n)

@@ -35,5 +35,6 @@ export function useTableData({ file, data, url, columns, source }: TableDataInpu
     filteredRowCount: state.view === null ? status.totalRows : state.view.length,
     groups: state.groups,
     renderTick: state.renderTick,
+    runError: state.runError,
   }), [tableState, state, status, pipeline])
 }
