@@ -1,4 +1,4 @@
-import type { RowObject } from '../index.js'
+import { columnFailure, type ReadFailure, type RowObject } from '../index.js'
 import { cellText } from './cellText.js'
 import type { LayoutColumn } from './columnLayout.js'
 import { rowHeight } from './geometry.js'
@@ -12,6 +12,8 @@ interface TableRowProps {
   columns: readonly LayoutColumn[]
   /** Absent while the row's block is not loaded. */
   row: RowObject | undefined
+  /** Why the row lacks values, for all columns or some. */
+  failure?: ReadFailure | undefined
   rowNumWidth: number
   isActiveRow: boolean
   activeCol: number
@@ -21,8 +23,11 @@ interface TableRowProps {
 /** The row's own value under `key`: a column named like an object property ("constructor") must not read the prototype. */
 const valueOf = (row: RowObject, key: string) => (Object.hasOwn(row, key) ? row[key] : undefined)
 
+/** What a cell whose value could not be read shows; its title holds the reader's message. */
+const failedMark = '⚠'
+
 export function TableRow(props: TableRowProps) {
-  const { flatIndex, displayIndex, columns, row, rowNumWidth, isActiveRow, activeCol, onCellClick } = props
+  const { flatIndex, displayIndex, columns, row, failure, rowNumWidth, isActiveRow, activeCol, onCellClick } = props
   return (
     <div
       role="row"
@@ -33,16 +38,21 @@ export function TableRow(props: TableRowProps) {
       {columns.map((column, p) => {
         const selected = isActiveRow && p === activeCol
         const { width } = column
+        const failed = columnFailure(failure, column.key)
         return (
           <div
             key={column.key}
             role="gridcell"
             aria-colindex={p + 1}
             aria-selected={selected}
+            title={failed}
+            data-failed={failed === undefined ? undefined : 'true'}
             style={{ ...gridStyles.cell, width, minWidth: width, maxWidth: width, ...(selected ? gridStyles.cellActive : null) }}
             onClick={() => onCellClick(flatIndex, p)}
           >
-            {row === undefined ? <span style={gridStyles.cellSkeleton} /> : cellText(valueOf(row, column.key))}
+            {failed !== undefined
+              ? <span style={gridStyles.cellFailed}>{failedMark}</span>
+              : row === undefined ? <span style={gridStyles.cellSkeleton} /> : cellText(valueOf(row, column.key))}
           </div>
         )
       })}

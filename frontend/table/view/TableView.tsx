@@ -1,6 +1,7 @@
 import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { type AsyncBuffer, type MetadataSummary, type TableData, type TablePipeline, useTableData } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
+import { failureNotes, positionsIn } from './failureNotes.js'
 import { type FlatEntry, displayIndicesIn, flattenGroups } from './flatList.js'
 import { type HorizontalGeometry, headerHeight, rowNumberWidth, scrollColumnIntoView } from './geometry.js'
 import { HeaderCell, HeaderEndZone } from './HeaderCell.js'
@@ -136,6 +137,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   const context: RowContext = {
     columns: visibleColumns,
     getRow: table.getRow,
+    getRowFailure: table.getRowFailure,
     rowNumWidth,
     activeCell,
     onCellClick: handleCellClick,
@@ -145,6 +147,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     if (event.target === event.currentTarget) handleKeyDown(event, rowCount, visibleColumns.length)
   }
   const focusGrid = () => containerRef.current?.focus({ preventScroll: true })
+  const notes = failureNotes(
+    table.runError,
+    flat ? displayIndicesIn(flat, startIndex, endIndex) : positionsIn(startIndex, Math.min(endIndex, rowCount)),
+    table.getRowFailure,
+  )
 
   return (
     <div
@@ -196,6 +203,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
           </div>
         </div>
       </div>
+      {notes.length > 0 && (
+        <div role="alert" style={gridStyles.failures}>
+          {notes.map((note) => <div key={note}>{note}</div>)}
+        </div>
+      )}
       {menu && <ColumnMenu key={menu.opening} {...columnMenuProps(table, menu, closeMenu)} />}
     </div>
   )

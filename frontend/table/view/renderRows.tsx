@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react'
-import type { GroupEntry, RowObject } from '../index.js'
+import type { GroupEntry, ReadFailure, RowObject } from '../index.js'
 import type { LayoutColumn } from './columnLayout.js'
 import type { FlatEntry } from './flatList.js'
 import { GroupHeaderRow } from './GroupHeaderRow.js'
@@ -10,6 +10,7 @@ import type { ActiveCell } from './useActiveCell.js'
 export interface RowContext {
   columns: readonly LayoutColumn[]
   getRow: (position: number) => RowObject | undefined
+  getRowFailure: (position: number) => ReadFailure | undefined
   rowNumWidth: number
   activeCell: ActiveCell | null
   onCellClick: (row: number, col: number) => void
@@ -24,6 +25,7 @@ function dataRow(context: RowContext, flatIndex: number, displayIndex: number): 
       displayIndex={displayIndex}
       columns={context.columns}
       row={context.getRow(displayIndex)}
+      failure={context.getRowFailure(displayIndex)}
       rowNumWidth={context.rowNumWidth}
       isActiveRow={active}
       activeCol={active && context.activeCell ? context.activeCell.col : -1}

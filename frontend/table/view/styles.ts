@@ -112,6 +112,18 @@ export const gridStyles = {
     animation: 'tabrin-shimmer 1.5s ease-in-out infinite',
     opacity: 0.7,
   },
+  cellFailed: { color: '#ef4444' },
+  // Below the rows, outside the scrolled area: seen wherever the rows are scrolled to.
+  failures: {
+    flexShrink: 0,
+    maxHeight: '30%',
+    overflow: 'auto',
+    padding: '8px 20px',
+    textAlign: 'center',
+    color: '#ef4444',
+    background: '#ffffff',
+    borderTop: '1px solid rgba(0,0,0,0.06)',
+  },
 } satisfies Record<string, CSSProperties>
 
 const indicator: CSSProperties = {
