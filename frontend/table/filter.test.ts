@@ -30,7 +30,8 @@ describe('matchesFilter', () => {
     ['gt passes nulls, which sort after everything', null, when('gt', 5), true],
     ['gt on a smaller number', 4, when('gt', 5), false],
     ['gte on an equal number', 5, when('gte', 5), true],
-    ['gt on NaN', NaN, when('gt', 5), false],
+    ['gt passes NaN, which sorts after every number', NaN, when('gt', 5), true],
+    ['lt on NaN', NaN, when('lt', Infinity), false],
     ['lt with a null value passes a value', 'x', when('lt', null), true],
     ['lt with a null value on null', null, when('lt', null), false],
     ['lte on null against null', null, when('lte', undefined), true],
@@ -49,6 +50,18 @@ describe('matchesFilter', () => {
     ['in matching null by its text', null, when('in', ['null']), true],
     ['in with a value that is not a list', '1', when('in', '1'), false],
     ['in with bytes as the value', 1, when('in', new Uint8Array([1])), false],
+    ['in matching a struct by its JSON text', { a: 1, b: 'x' }, when('in', ['{"a":1,"b":"x"}']), true],
+    ['in leaving out another struct', { a: 2, b: 'x' }, when('in', ['{"a":1,"b":"x"}']), false],
+    ['in not matching a struct by its plain text', { a: 1 }, when('in', ['[object Object]']), false],
+    ['in matching a list by its JSON text', [null, 103], when('in', ['[null,103]']), true],
+    ['in not matching a list by its plain text', [null, 103], when('in', [',103']), false],
+    ['in matching a date-time by its plain text', date, when('in', [String(date)]), true],
+    ['not_in on a value not in the list', 3, when('not_in', ['1', '2']), true],
+    ['not_in on a value in the list', 2, when('not_in', ['1', '2']), false],
+    ['not_in on null, by its text', null, when('not_in', ['null']), false],
+    ['not_in leaving out a struct by its JSON text', { a: 1 }, when('not_in', ['{"a":1}']), false],
+    ['not_in keeping another struct', { a: 2 }, when('not_in', ['{"a":1}']), true],
+    ['not_in with a value that is not a list', '1', when('not_in', '1'), true],
     ['an unknown operator', null, when('like', 'x'), true],
   ])('%s', (_name, cell, condition, passes) => {
     expect(matchesFilter(cell, condition)).toBe(passes)
@@ -87,6 +100,14 @@ describe('filterRowIndices', () => {
     ['no row passes', [{ column: 't', operator: 'eq', value: 'c' }], []],
   ])('%s', (_name, filters, expected) => {
     expect(filterRowIndices(5, filters, columns)).toEqual(expected)
+  })
+
+  it('keeps, with not_in, exactly the rows whose value is not one of those named', () => {
+    const codes: ColumnValue[] = Array.from({ length: 20_000 }, (_, r) => (r % 97 === 0 ? null : r % 997))
+    const unticked = ['15', 'null', '996']
+    const kept = filterRowIndices(codes.length, [{ column: 'code', operator: 'not_in', value: unticked }], new Map([['code', codes]]))
+    const expected = codes.flatMap((value, r) => (value === null || value === 15 || value === 996 ? [] : [r]))
+    expect(kept).toEqual(expected)
   })
 
   it('reads rows beyond a short list as absent', () => {

@@ -1,8 +1,15 @@
 import { type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
 import { compareCells } from './compare.js'
 import type { ColumnTable, FilterCondition } from './pipeline.js'
+import { identityText } from './valueKey.js'
 
 type CellTest = (cell: ColumnValue) => boolean
+
+function identityTexts(values: readonly ColumnValue[]): Set<string> {
+  const texts = new Set<string>()
+  for (let k = 0; k < values.length; k++) texts.add(identityText(values[k]))
+  return texts
+}
 
 const passAll: CellTest = () => true
 const passNone: CellTest = () => false
@@ -41,9 +48,13 @@ function cellTest(condition: FilterCondition): CellTest {
     }
     case 'in': {
       if (!Array.isArray(value)) return passNone
-      const texts = new Set<string>()
-      for (let k = 0; k < value.length; k++) texts.add(plainText(value[k]))
-      return (cell) => texts.has(plainText(cell))
+      const texts = identityTexts(value)
+      return (cell) => texts.has(identityText(cell))
+    }
+    case 'not_in': {
+      if (!Array.isArray(value)) return passAll
+      const texts = identityTexts(value)
+      return (cell) => !texts.has(identityText(cell))
     }
     default:
       return passAll

@@ -41,12 +41,11 @@ describe('groupRowIndices', () => {
     expect(entries[0].count).toBe(2)
   })
 
-  it('puts every non-null struct in one group', () => {
-    const entries = groupRowIndices([0, 1, 2], [{ column: 'g' }], table([{ a: 1 }, null, { b: 2 }]))
-    expect(summary(entries)).toEqual([
-      ['[object Object]', 2, [0, 2]],
-      ['(null)', 1, [1]],
-    ])
+  it.each<[string, ColumnValue[], [string, number, number[]][]]>([
+    ['structs', [{ a: 1 }, null, { b: 2 }, { a: 1 }], [['{"a":1}', 2, [0, 3]], ['{"b":2}', 1, [2]], ['(null)', 1, [1]]]],
+    ['lists', [[null, 103], [], [103], [null, 103]], [['[]', 1, [1]], ['[null,103]', 2, [0, 3]], ['[103]', 1, [2]]]],
+  ])('groups distinct %s apart, labelled by their JSON text', (_name, values, expected) => {
+    expect(summary(groupRowIndices(values.map((_, r) => r), [{ column: 'g' }], table(values)))).toEqual(expected)
   })
 
   it('groups by the first group column only', () => {
@@ -92,10 +91,15 @@ describe('distinctValues', () => {
   it('sorts nulls last', () => {
     const one = { a: 1 }
     const two = { a: 2 }
-    // Both records have the key "[object Object]"; its text collates before digits.
-    const distinct = distinctValues([undefined, 3, one, two, 1])
-    expect(distinct).toEqual([one, 1, 3, undefined])
+    // Records order by their plain text, "[object Object]", which collates before digits.
+    const distinct = distinctValues([undefined, 3, one, two, 1, { a: 1 }])
+    expect(distinct).toEqual([one, two, 1, 3, undefined])
     expect(distinct[0]).toBe(one)
+  })
+
+  it('keeps 21 distinct structs apart', () => {
+    const structs = Array.from({ length: 2_000 }, (_, r) => ({ k: r % 21, tag: `t${r % 3 === 0 ? 0 : r % 21}` }))
+    expect(distinctValues(structs)).toHaveLength(21)
   })
 
   it('fails on an invalid date-time', () => {

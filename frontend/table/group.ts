@@ -71,10 +71,15 @@ export function distinctValues(
     seen.add(key)
     taken.push(value)
   }
+  return sortedValues(taken)
+}
+
+/** The values in ascending order, equal ones in the order given. */
+export function sortedValues(values: readonly ColumnValue[]): ColumnValue[] {
   // Sorted through positions: sorting the values themselves would move absent ones to the end
   // without consulting the comparator.
-  const order = orderByValue(taken)
+  const order = orderByValue(values)
   const sorted: ColumnValue[] = new Array(order.length)
-  for (let k = 0; k < order.length; k++) sorted[k] = taken[order[k]]
+  for (let k = 0; k < order.length; k++) sorted[k] = values[order[k]]
   return sorted
 }

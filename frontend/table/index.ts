@@ -17,7 +17,8 @@ export {
 } from './pipeline.js'
 export { runWithLimit, yieldToEventLoop } from './schedule.js'
 export { type Comparator, mergeSorted, sortInSlices, sortSliceSize } from './sortInSlices.js'
-export { nullKey, valueKey } from './valueKey.js'
+export { identityText, nullKey, valueKey } from './valueKey.js'
+export { jsonText } from './jsonText.js'
 export { blobByteSource, bufferByteSource } from './byteSources.js'
 export { type ColumnDescriptor, type MetadataSummary, summarizeMetadata } from './summary.js'
 export { sharedCachedSource, sharedMetadata } from './sourceTables.js'
@@ -33,6 +34,8 @@ export {
 } from './tableData.js'
 export { useTableData } from './useTableData.js'
 export { type ReadFailure, columnFailure, failureTexts } from './readFailures.js'
+export { type ValueChoices, listsEveryValue } from './valueChoices.js'
+export { sortedValues } from './group.js'
 // The cell values and byte sources the view draws and takes, from the reader.
 export { type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'
 export type { AsyncBuffer } from '../parquet/index.js'

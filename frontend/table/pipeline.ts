@@ -21,8 +21,13 @@ export type FilterOperator =
   | 'contains'
   | 'not_contains'
   | 'in'
+  | 'not_in'
 
-/** One filter per column; `value` is a list of values for "in". Unknown operators pass every row. */
+/**
+ * One filter per column; `value` is a list of values for "in" and "not_in". "not_in" is the
+ * value filter's own: it drops the unticked values of a list that shows only part of the
+ * column's values. Unknown operators pass every row.
+ */
 export interface FilterCondition {
   column: string
   operator: FilterOperator | (string & {})

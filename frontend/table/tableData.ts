@@ -11,6 +11,7 @@ import type {
 } from './pipeline.js'
 import type { ReadFailure } from './readFailures.js'
 import type { MetadataSummary } from './summary.js'
+import type { ValueChoices } from './valueChoices.js'
 
 /** Rows per block: block b holds display positions 500·b to 500·b + 499. */
 export const blockSize = 500
@@ -67,6 +68,8 @@ export interface TableData {
   clearFilters: () => void
   getFilter: (column: string) => FilterCondition | undefined
   getUniqueValues: (column: string) => Promise<ColumnValue[]>
+  /** The value list with every distinct value of the column beside it, for the value filter. */
+  getValueChoices: (column: string) => Promise<ValueChoices>
   setGroups: (groups: readonly GroupColumn[]) => void
   toggleGroup: (column: string) => void
   clearGroups: () => void

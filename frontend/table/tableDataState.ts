@@ -4,7 +4,6 @@ import { evictOldBlocks } from './blocks.js'
 import { blocksOfPositions, blocksOfRange, storedFailure, storedRow, viewRowsOfBlock } from './blockRequests.js'
 import { blobByteSource, bufferByteSource } from './byteSources.js'
 import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
-import { distinctValueLimit, distinctValues } from './group.js'
 import {
   emptyPipeline,
   type FilterCondition,
@@ -32,6 +31,7 @@ import { type ReadFailure, failureText, readWindowIsolating } from './readFailur
 import { fetchRowsByIndex } from './scatteredReads.js'
 import type { MetadataSummary } from './summary.js'
 import { blockSize, type TableData, type TableDataInputs } from './tableData.js'
+import { collectValueChoices, type ValueChoices } from './valueChoices.js'
 
 // The table data state without React: the private fields, the source step, the pipeline step,
 // block loads and the operations. `useTableData` holds one and ties its two steps to updates;
@@ -109,6 +109,8 @@ const columnNames = (summary: MetadataSummary) => summary.columns.map((column) =
 /** Rows of block b in a file of `rowCount` rows: fewer than a block's size in the last one. */
 const blockRowCount = (rowCount: number, b: number) => Math.max(0, Math.min(blockSize, rowCount - b * blockSize))
 
+const noChoices = (): ValueChoices => ({ values: [], distinct: [] })
+
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
 
 export function createTableDataState(publish: (change: PublishedChange) => void, clock: () => number = Date.now): TableDataState {
@@ -132,7 +134,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   const rowCache = new Map<number, RowObject>()
   const rowFailures = new Map<number, ReadFailure>()
   let columnCache: ColumnCache = new Map()
-  let valueLists = new Map<string, ColumnValue[]>()
+  let valueLists = new Map<string, ValueChoices>()
 
   function clearRowCaches() {
     blocks.clear()
@@ -337,21 +339,23 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     publish((state) => ({ ...state, pipeline: next, runError: null }))
   }
 
-  async function getUniqueValues(column: string): Promise<ColumnValue[]> {
+  async function getValueChoices(column: string): Promise<ValueChoices> {
     const known = valueLists.get(column)
     if (known !== undefined) return known
     const source = currentSource
-    if (source === null) return []
+    if (source === null) return noChoices()
     let values = columnCache.get(column)
     if (values === undefined) {
       const read = await readWholeColumns(source, [column])
-      if (source !== currentSource || !mounted) return []
+      if (source !== currentSource || !mounted) return noChoices()
       values = read.get(column) ?? []
       columnCache.set(column, values)
     }
-    const list = distinctValues(values, distinctValueLimit)
-    valueLists.set(column, list)
-    return list
+    const choices = await collectValueChoices(values)
+    // The pass yields: another input may have been taken meanwhile.
+    if (source !== currentSource) return noChoices()
+    valueLists.set(column, choices)
+    return choices
   }
 
   const operations: TableDataOperations = {
@@ -374,7 +378,8 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     removeFilter: (column) => editPipeline((latest) => withoutFilter(latest, column)),
     clearFilters: () => editPipeline((latest) => withFilters(latest, [])),
     getFilter: (column) => filterOf(pipeline, column),
-    getUniqueValues,
+    getUniqueValues: async (column) => (await getValueChoices(column)).values,
+    getValueChoices,
     setGroups: (groups: readonly GroupColumn[]) => editPipeline((latest) => withGroups(latest, groups)),
     toggleGroup: (column) => editPipeline((latest) => toggleGroupColumn(latest, column)),
     clearGroups: () => editPipeline((latest) => withGroups(latest, [])),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
-import { valueKey } from './valueKey.js'
+import { identityText, valueKey } from './valueKey.js'
 
 describe('valueKey', () => {
   it.each<[string, ColumnValue, string]>([
@@ -12,10 +12,24 @@ describe('valueKey', () => {
     ['a date-time', new Date(Date.UTC(2024, 1, 29, 23, 59, 59, 5)), '2024-02-29T23:59:59.005Z'],
     ['a date-time before year 0', new Date(Date.UTC(-1, 0, 1)), '-000001-01-01T00:00:00.000Z'],
     ['a date-time after year 9999', new Date(Date.UTC(10000, 0, 1)), '+010000-01-01T00:00:00.000Z'],
-    ['a record', { a: 1 }, '[object Object]'],
-    ['a list', [1, null, 'x'], '1,,x'],
+    ['a record, by its JSON text', { a: 1, b: [2n] }, '{"a":1,"b":[2]}'],
+    ['a list, by its JSON text', [1, null, 'x'], '[1,null,"x"]'],
+    ['a geometry, by its JSON text', { type: 'Point', coordinates: [1, 2] }, '{"type":"Point","coordinates":[1,2]}'],
+    ['bytes, by their plain text', new Uint8Array([1, 23]), '1,23'],
   ])('%s', (_name, value, key) => {
     expect(valueKey(value)).toBe(key)
+  })
+
+  it.each<[string, ColumnValue, string]>([
+    ['null', null, 'null'],
+    ['absent', undefined, 'undefined'],
+    ['a text', 'a b', 'a b'],
+    ['a number', -0, '0'],
+    ['a date-time, by its plain text', new Date(0), String(new Date(0))],
+    ['a list with an empty text and a null', ['', null], '["",null]'],
+    ['a struct', { x: { y: 1 } }, '{"x":{"y":1}}'],
+  ])('gives the identity text of %s', (_name, value, text) => {
+    expect(identityText(value)).toBe(text)
   })
 
   it('fails for an invalid date-time', () => {

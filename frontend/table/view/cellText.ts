@@ -1,4 +1,4 @@
-import { type ColumnValue, isMissing, plainText } from '../index.js'
+import { type ColumnValue, isMissing, jsonText, plainText } from '../index.js'
 
 /** What a cell shows: "∅" for a missing value, JSON text for nested values, date-times and bytes, else the plain text. */
 export function cellText(value: ColumnValue): string {
@@ -7,40 +7,10 @@ export function cellText(value: ColumnValue): string {
   return plainText(value)
 }
 
-/**
- * Compact JSON of a value, written by hand because the engine's own writer refuses big integers
- * and would quote dates and lose the order rules of records: big integers unquoted at any
- * depth, non-finite numbers and invalid date-times as null, bytes as an object of positions,
- * record members without a value left out, list items without one written null.
- */
-function jsonText(value: ColumnValue): string {
-  if (value === null || value === undefined) return 'null'
-  switch (typeof value) {
-    case 'string': return JSON.stringify(value)
-    case 'boolean': return value ? 'true' : 'false'
-    case 'number': return Number.isFinite(value) ? plainText(value) : 'null'
-    case 'bigint': return value.toString()
-  }
-  if (Array.isArray(value)) {
-    let text = '['
-    for (let i = 0; i < value.length; i++) text += (i > 0 ? ',' : '') + jsonText(value[i])
-    return text + ']'
-  }
-  if (value instanceof Date) {
-    return Number.isNaN(value.getTime()) ? 'null' : JSON.stringify(value.toISOString())
-  }
-  if (value instanceof Uint8Array) {
-    let text = '{'
-    for (let i = 0; i < value.length; i++) text += `${i > 0 ? ',' : ''}"${i}":${value[i]}`
-    return text + '}'
-  }
-  let text = '{'
-  let first = true
-  for (const name of Object.keys(value)) {
-    const member = value[name]
-    if (member === undefined) continue
-    text += `${first ? '' : ','}${JSON.stringify(name)}:${jsonText(member)}`
-    first = false
-  }
-  return text + '}'
+/** The most characters a cell or a value label shows of its text. */
+export const cellTextLimit = 4000
+
+/** The text cut to `cellTextLimit` characters, an ellipsis marking the cut. */
+export function boundedText(text: string): string {
+  return text.length > cellTextLimit ? `${text.slice(0, cellTextLimit)}…` : text
 }
