@@ -12,9 +12,11 @@ interface Setup {
   props?: Partial<ColumnMenuProps>
   /** The list `loadUniqueValues` gives at once, or what the test's own loader gives. */
   values?: ColumnValue[] | (() => Promise<ColumnValue[]>)
+  /** Every distinct value of the column, when the list shows only part of them. */
+  distinct?: ColumnValue[]
 }
 
-function renderMenu({ props = {}, values = ['a', 'b', 'c'] }: Setup = {}) {
+function renderMenu({ props = {}, values = ['a', 'b', 'c'], distinct }: Setup = {}) {
   const calls: string[] = []
   const filtersSet: FilterCondition[] = []
   // Keys that reach the grid around the menu.
@@ -46,9 +48,10 @@ function renderMenu({ props = {}, values = ['a', 'b', 'c'] }: Setup = {}) {
         }}
         onFilterClear={record('onFilterClear')}
         onGroupToggle={record('onGroupToggle')}
-        loadUniqueValues={() => {
+        loadUniqueValues={async () => {
           loads++
-          return typeof values === 'function' ? values() : Promise.resolve(values)
+          const list = typeof values === 'function' ? await values() : values
+          return { values: list, distinct: distinct ?? list }
         }}
         {...props}
       />
@@ -96,22 +99,55 @@ afterEach(cleanup)
 
 describe('ColumnMenu placement', () => {
   const size = { width: window.innerWidth, height: window.innerHeight }
+  // happy-dom lays nothing out: the menu measures as the size a test gives it.
+  const measured = { width: 260, height: 400 }
+  const ownSizes = (['offsetWidth', 'offsetHeight'] as const).map((name) => [name, Object.getOwnPropertyDescriptor(HTMLElement.prototype, name)] as const)
   beforeEach(() => {
     window.innerWidth = 1000
     window.innerHeight = 800
+    for (const [name, side] of [['offsetWidth', 'width'], ['offsetHeight', 'height']] as const) {
+      Object.defineProperty(HTMLElement.prototype, name, {
+        configurable: true,
+        get(this: HTMLElement) {
+          return this.getAttribute('role') === 'menu' ? measured[side] : 0
+        },
+      })
+    }
   })
   afterEach(() => {
     window.innerWidth = size.width
     window.innerHeight = size.height
+    for (const [name, own] of ownSizes) {
+      if (own) Object.defineProperty(HTMLElement.prototype, name, own)
+      else delete (HTMLElement.prototype as Partial<Record<typeof name, number>>)[name]
+    }
+    Object.assign(measured, { width: 260, height: 400 })
   })
 
   it.each([
-    [100, 120, '100px', '120px'],
-    [900, 700, '740px', '400px'],
-  ])('puts a menu asked for at (%i, %i) at left %s, top %s, in a fixed layer', (x, y, left, top) => {
+    [100, 120, 260, 400, '100px', '120px'],
+    [900, 700, 260, 400, '740px', '400px'],
+    [900, 300, 320, 534, '680px', '266px'],
+  ])('puts a menu %i, %i of %i × %i at left %s, top %s, in a fixed layer', (x, y, width, height, left, top) => {
+    Object.assign(measured, { width, height })
     renderMenu({ props: { x, y } })
     const menu = screen.getByRole('menu')
     expect([menu.style.position, menu.style.zIndex, menu.style.left, menu.style.top]).toEqual(['fixed', '10000', left, top])
+    expect(menu.style.maxHeight).toBe('800px')
+  })
+
+  it('places the menu again by its new size when the panel opens, and when the window shrinks', async () => {
+    const menu = renderMenu({ props: { x: 300, y: 500 } })
+    expect(screen.getByRole('menu').style.top).toBe('400px')
+    measured.height = 520
+    await menu.openLoadedPanel()
+    expect(screen.getByRole('menu').style.top).toBe('280px')
+    measured.height = 480
+    act(() => {
+      window.innerHeight = 480
+      window.dispatchEvent(new Event('resize'))
+    })
+    expect([screen.getByRole('menu').style.top, screen.getByRole('menu').style.maxHeight]).toEqual(['0px', '480px'])
   })
 })
 
@@ -286,6 +322,99 @@ describe('ColumnMenu value filter', () => {
   })
 })
 
+describe('ColumnMenu value filter over part of the column', () => {
+  // The list shows three of the column's five values, as it shows 500 of a larger column.
+  const partial = { values: ['b', 'c', 'd'], distinct: ['d', 'b', 'c', 'east', 'a'] }
+  const notIn = (value: ColumnValue): FilterCondition => ({ column: 'city', operator: 'not_in', value })
+
+  it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void>, FilterCondition | undefined]>([
+    ['unticking one value drops only that value', (menu) => menu.user.click(screen.getByText('c')), notIn(['c'])],
+    ['unticking and ticking again sets none', async (menu) => {
+      await menu.user.click(screen.getByText('c'))
+      await menu.user.click(screen.getByText('c'))
+    }, undefined],
+    ['"Select none" keeps no row', (menu) => menu.user.click(screen.getByRole('button', { name: 'Select none' })), inFilter([])],
+    ['"Select none" and one tick keep that value', async (menu) => {
+      await menu.user.click(screen.getByRole('button', { name: 'Select none' }))
+      await menu.user.click(screen.getByText('d'))
+    }, inFilter(['d'])],
+    ['unticking a value found beyond the list drops it', async (menu) => {
+      await menu.user.type(screen.getByPlaceholderText('Search values...'), 'ea')
+      await menu.user.click(screen.getByText('east'))
+    }, notIn(['east'])],
+  ])('applied: %s', async (_, act, expected) => {
+    const menu = renderMenu(partial)
+    await menu.openLoadedPanel()
+    await act(menu)
+    await menu.apply()
+    expect(menu.calls).toEqual([expected === undefined ? 'onFilterClear' : 'onFilterSet', 'onClose'])
+    expect(menu.filtersSet).toEqual(expected === undefined ? [] : [expected])
+  })
+
+  it.each<[string, Setup, string, string[], string | null]>([
+    ['a partial list', partial, '', ['b', 'c', 'd'], 'Showing 3 of 5 values'],
+    ['a list of every value', { values: ['a', 'b'] }, '', ['a', 'b'], null],
+    ['a search beyond the list', partial, 'A', ['a', 'east'], null],
+    ['a search among the listed values', partial, 'd', ['d'], null],
+    ['a search of a complete list', { values: ['Ann', 'bob'] }, 'b', ['bob'], null],
+  ])('shows for %s, searching "%s", the values %o and the note %s', async (_, setup, search, labels, note) => {
+    const menu = renderMenu(setup)
+    await menu.openLoadedPanel()
+    if (search !== '') await menu.user.type(screen.getByPlaceholderText('Search values...'), search)
+    expect(menu.rows().map(([label]) => label)).toEqual(labels)
+    expect(screen.queryByRole('status')?.textContent ?? null).toBe(note)
+  })
+
+  it('shows the first 500 matches of a search that finds more, saying so', async () => {
+    const distinct = Array.from({ length: 1_200 }, (_, k) => `v${1_199 - k}`)
+    const menu = renderMenu({ values: distinct.slice(0, 500).sort(), distinct })
+    await menu.openLoadedPanel()
+    expect(screen.getByRole('status').textContent).toBe('Showing 500 of 1,200 values')
+    await menu.user.type(screen.getByPlaceholderText('Search values...'), 'v')
+    expect(menu.rows()).toHaveLength(500)
+    expect(screen.getByRole('status').textContent).toBe('Showing the first 500 matching values')
+  })
+
+  it('ticks, on reopening, all but the values its "not_in" filter drops, those beyond the list too', async () => {
+    const menu = renderMenu({ ...partial, props: { activeFilter: notIn(['c', 'a']) } })
+    await menu.openLoadedPanel()
+    expect(menu.rows()).toEqual([['b', true], ['c', false], ['d', true]])
+    await menu.user.type(screen.getByPlaceholderText('Search values...'), 'a')
+    expect(menu.rows()).toEqual([['a', false], ['east', true]])
+  })
+})
+
+describe('ColumnMenu values of every kind', () => {
+  const long = 'x'.repeat(5_000)
+  it.each<[string, ColumnValue[], string[]]>([
+    ['structs by their JSON text', [{ k: 1, tag: 'a' }, { k: 2, tag: 'a' }, null], ['{"k":1,"tag":"a"}', '{"k":2,"tag":"a"}', '(null)']],
+    ['lists by their JSON text', [[], [null, 103], ['']], ['[]', '[null,103]', '[""]']],
+    ['date-times as their cells show them', [new Date(Date.UTC(2024, 0, 2, 3, 4, 5, 6))], ['"2024-01-02T03:04:05.006Z"']],
+    ['bytes and numbers by their plain text', [new Uint8Array([1, 2]), 0.5, 7n], ['1,2', '0.5', '7']],
+    ['a long text cut with an ellipsis', [long], [`${'x'.repeat(4_000)}…`]],
+  ])('labels %s', async (_, values, labels) => {
+    const menu = renderMenu({ values })
+    await menu.openLoadedPanel()
+    expect(menu.rows().map(([label]) => label)).toEqual(labels)
+  })
+
+  it('unticks one struct of several and keeps the others by their JSON text', async () => {
+    const menu = renderMenu({ values: [{ k: 1 }, { k: 2 }, { k: 3 }] })
+    await menu.openLoadedPanel()
+    await menu.user.click(screen.getByText('{"k":2}'))
+    expect(menu.rows().map(([, ticked]) => ticked)).toEqual([true, false, true])
+    await menu.apply()
+    expect(menu.filtersSet).toEqual([inFilter(['{"k":1}', '{"k":3}'])])
+  })
+
+  it('searches lists by their JSON text', async () => {
+    const menu = renderMenu({ values: [[1, 103], [2], [null, 103]] })
+    await menu.openLoadedPanel()
+    await menu.user.type(screen.getByPlaceholderText('Search values...'), 'null')
+    expect(menu.rows().map(([label]) => label)).toEqual(['[null,103]'])
+  })
+})
+
 describe('ColumnMenu closing', () => {
   it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void>]>([
     ['Escape on the page', (menu) => menu.user.keyboard('{Escape}')],
@@ -316,6 +445,22 @@ describe('ColumnMenu closing', () => {
     }
     expect(contextMenus.map((event) => event.defaultPrevented)).toEqual([true])
     expect(menu.calls).toEqual([])
+  })
+
+  it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void>]>([
+    ['the grid around it has the focus', async (menu) => {
+      screen.getByRole('menu').parentElement?.focus()
+      await menu.user.keyboard('{Escape}')
+    }],
+    ['the search field has the focus', async (menu) => {
+      await menu.openLoadedPanel()
+      await menu.user.keyboard('{Escape}')
+    }],
+  ])('keeps the Escape that closes it from the grid when %s', async (_, press) => {
+    const menu = renderMenu()
+    await press(menu)
+    expect(menu.calls).toEqual(['onClose'])
+    expect(menu.gridKeys).toEqual([])
   })
 
   it('keeps keys typed into it from the grid around it', async () => {

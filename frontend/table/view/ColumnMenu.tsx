@@ -1,9 +1,9 @@
-import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useRef, useState } from 'react'
-import { type ColumnValue, type FilterCondition, plainText, type SortDirection } from '../index.js'
-import { menuPlacement } from './menuPlacement.js'
+import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useMemo, useRef, useState } from 'react'
+import { type FilterCondition, identityText, type SortDirection, type ValueChoices } from '../index.js'
 import { menuStyles } from './menuStyles.js'
+import { useMenuPlacement } from './useMenuPlacement.js'
 import { useValueList, type ValueList } from './useValueList.js'
-import { filterFromSelection, matchingValues, valueLabel } from './valueFilter.js'
+import { filterFromTicks, isTicked, partialNote, shownValues, valueLabel } from './valueFilter.js'
 
 export interface ColumnMenuProps {
   column: string
@@ -21,10 +21,13 @@ export interface ColumnMenuProps {
   onFilterSet: (condition: FilterCondition) => void
   onFilterClear: () => void
   onGroupToggle: () => void
-  loadUniqueValues: () => Promise<ColumnValue[]>
+  loadUniqueValues: () => Promise<ValueChoices>
 }
 
-/** Closes the menu on a mouse press outside it or on Escape, anywhere in the page. */
+/**
+ * Closes the menu on a mouse press outside it or on Escape, anywhere in the page. The Escape
+ * stops there: the menu takes it, so the grid's own Escape does not clear its active cell.
+ */
 function useDismissal(menuRef: RefObject<HTMLElement | null>, onClose: () => void): void {
   const close = useRef(onClose)
   useEffect(() => {
@@ -38,7 +41,10 @@ function useDismissal(menuRef: RefObject<HTMLElement | null>, onClose: () => voi
       close.current()
     }
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close.current()
+      if (event.key !== 'Escape') return
+      event.stopPropagation()
+      event.preventDefault()
+      close.current()
     }
     document.addEventListener('mousedown', onPress, true)
     document.addEventListener('keydown', onKey, true)
@@ -90,19 +96,22 @@ interface ValueFilterPanelProps {
 }
 
 function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelProps) {
-  const { values, selection, loading, tick } = list
+  const { choices, ticks, loading, tick } = list
+  const shown = useMemo(() => (choices === null ? null : shownValues(choices, search)), [choices, search])
   let area: ReactNode = null
+  let note: string | null = null
   if (loading) {
     area = <div style={menuStyles.filterLoading}>Loading values...</div>
-  } else if (values !== null) {
-    area = matchingValues(values, search).map((value, index) => {
-      const text = plainText(value)
+  } else if (choices !== null && shown !== null) {
+    note = partialNote(choices, search, shown)
+    area = shown.values.map((value, index) => {
+      const text = identityText(value)
       return (
         <label key={index} style={menuStyles.filterItem}>
           <input
             type="checkbox"
             style={menuStyles.checkbox}
-            checked={selection.has(text)}
+            checked={isTicked(ticks, text)}
             onChange={(event) => tick(text, event.currentTarget.checked)}
           />
           <span style={menuStyles.filterValue}>{valueLabel(value)}</span>
@@ -124,7 +133,10 @@ function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelP
         <button type="button" style={menuStyles.linkButton} onClick={list.selectAll}>Select all</button>
         <button type="button" style={menuStyles.linkButton} onClick={list.selectNone}>Select none</button>
       </div>
-      <div style={menuStyles.filterList}>{area}</div>
+      {note !== null && <div role="status" style={menuStyles.filterNote}>{note}</div>}
+      <div style={shown !== null && shown.values.length > 0 ? { ...menuStyles.filterList, ...menuStyles.filterListWithValues } : menuStyles.filterList}>
+        {area}
+      </div>
       <button type="button" style={menuStyles.applyButton} onClick={onApply}>Apply filter</button>
     </div>
   )
@@ -152,19 +164,19 @@ export function ColumnMenu(props: ColumnMenuProps) {
     onClose()
   }
   const applyFilter = () => {
-    if (list.values === null) return
-    const filter = filterFromSelection(column, list.values, list.selection)
+    if (list.choices === null) return
+    const filter = filterFromTicks(column, list.choices, list.ticks)
     if (filter === undefined) props.onFilterClear()
     else props.onFilterSet(filter)
     onClose()
   }
 
-  const { left, top } = menuPlacement(props.x, props.y, window.innerWidth, window.innerHeight)
+  const { left, top, maxHeight } = useMenuPlacement(menuRef, props.x, props.y)
   return (
     <div
       ref={menuRef}
       role="menu"
-      style={{ ...menuStyles.container, left, top }}
+      style={{ ...menuStyles.container, left, top, maxHeight }}
       onKeyDown={keepInside}
       onContextMenu={(event) => {
         event.preventDefault()

@@ -2,6 +2,7 @@
 import { readFileSync } from 'node:fs'
 import { URL as NodeURL, fileURLToPath } from 'node:url'
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react'
+import userEvent, { type UserEvent } from '@testing-library/user-event'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { stubClientHeight } from '../../../test/clientHeight.js'
 import type { MetadataSummary } from '../index.js'
@@ -78,5 +79,67 @@ describe('TableView over real files', () => {
     const message = await screen.findByText(/^parquet /)
     expect(message.style.color).toMatch(/#ef4444|rgb\(239, 68, 68\)/)
     expect(screen.queryByRole('grid')).toBeNull()
+  })
+})
+
+describe('TableView with its column menu', () => {
+  /** The marked cell as (row number, column number), or null. */
+  const marked = () => {
+    const cells = screen.queryAllByRole('gridcell').filter((cell) => cell.getAttribute('aria-selected') === 'true')
+    if (cells.length !== 1) return null
+    return [Number(cells[0].closest('[role=row]')?.getAttribute('aria-rowindex')), Number(cells[0].getAttribute('aria-colindex'))]
+  }
+  const panelLoaded = async (user: UserEvent) => {
+    await user.click(screen.getByRole('menuitem', { name: 'Filter by values...' }))
+    await screen.findAllByRole('checkbox')
+  }
+
+  it.each<[string, (user: UserEvent) => Promise<void>, string]>([
+    ['a menu item', (user) => user.click(screen.getByRole('menuitem', { name: 'Sort descending' })), 'id↓'],
+    ['"Apply filter"', async (user) => {
+      await panelLoaded(user)
+      await user.click(screen.getByRole('button', { name: 'Apply filter' }))
+    }, 'id'],
+    ['Escape with the panel open', async (user) => {
+      await panelLoaded(user)
+      await user.keyboard('{Escape}')
+    }, 'id'],
+    ['Escape in the menu', (user) => user.keyboard('{Escape}'), 'id'],
+    ['a press on a cell', (user) => user.click(within(screen.getAllByRole('row')[1]).getAllByRole('gridcell')[0]), 'id'],
+  ])('gives the grid the keys back after %s, the active cell where it was', async (_, close, header) => {
+    const user = userEvent.setup()
+    render(<TableView data={bytesOf('row-groups.parquet')} />)
+    await waitFor(() => expect(cellTexts(firstRow())[0]).toBe('0'))
+    await user.click(within(screen.getAllByRole('row')[1]).getAllByRole('gridcell')[0])
+    await user.keyboard('{ArrowDown}')
+    expect(marked()).toEqual([3, 1])
+    await user.pointer({ keys: '[MouseRight]', target: screen.getAllByRole('columnheader')[0] })
+    await screen.findByRole('menu')
+    await close(user)
+    expect(screen.queryByRole('menu')).toBeNull()
+    expect(document.activeElement).toBe(screen.getByRole('grid'))
+    const from = marked()
+    expect(from).not.toBeNull()
+    await user.keyboard('{ArrowDown}')
+    expect(marked()).toEqual([from![0] + 1, 1])
+    expect(screen.getAllByRole('columnheader')[0].textContent).toBe(header)
+  })
+
+  it('lists the distinct structs of a column apart, and unticking one drops only its rows', async () => {
+    const user = userEvent.setup()
+    render(<TableView data={bytesOf('nested.parquet')} />)
+    await waitFor(() => expect(cellTexts(firstRow())[0]).toBe('0'))
+    const header = screen.getAllByRole('columnheader').find((cell) => cell.title === 'simple_struct')!
+    await user.pointer({ keys: '[MouseRight]', target: header })
+    await user.click(screen.getByRole('menuitem', { name: 'Filter by values...' }))
+    await screen.findAllByRole('checkbox')
+    // 5,000 rows: a null every fourth row, the other structs all distinct; the list shows 500 of them.
+    expect(screen.getByRole('status').textContent).toBe('Showing 500 of 3,751 values')
+    await user.type(screen.getByPlaceholderText('Search values...'), '"b4998"')
+    const found = screen.getAllByRole('checkbox').map((box) => box.closest('label')?.textContent)
+    expect(found).toEqual(['{"a":4998,"b":"b4998"}'])
+    await user.click(screen.getByText('{"a":4998,"b":"b4998"}'))
+    await user.click(screen.getByRole('button', { name: 'Apply filter' }))
+    await waitFor(() => expect(screen.getByRole('grid').getAttribute('aria-rowcount')).toBe('4999'))
   })
 })

@@ -114,7 +114,15 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     openings.current += 1
     setMenu({ column, x, y, opening: openings.current })
   }, [])
-  const closeMenu = useCallback(() => setMenu(null), [])
+  const closeMenu = useCallback(() => {
+    // The menu's own controls hold the focus as it goes, which would leave it on the page's
+    // body; the grid takes it back, as it had it before the menu opened. A press elsewhere
+    // still moves the focus where it lands.
+    const focused = document.activeElement
+    const grid = containerRef.current
+    if (grid && (focused === null || focused === document.body || grid.contains(focused))) grid.focus({ preventScroll: true })
+    setMenu(null)
+  }, [containerRef])
 
   const gridStyle = { ...gridStyles.container, ...style }
   const noSource = !file && !data && !url && !source
@@ -232,6 +240,6 @@ function columnMenuProps(table: TableData, menu: MenuState, onClose: () => void)
     onFilterSet: table.setFilter,
     onFilterClear: () => table.removeFilter(column),
     onGroupToggle: () => table.toggleGroup(column),
-    loadUniqueValues: () => table.getUniqueValues(column),
+    loadUniqueValues: () => table.getValueChoices(column),
   } satisfies ColumnMenuProps
 }

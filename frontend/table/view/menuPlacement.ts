@@ -1,16 +1,29 @@
 /** The column menu's layer above the page. */
 export const menuLayer = 10000
-/** Room kept for the menu between its left edge and the window's right edge. */
-const menuRoomX = 260
-/** Room kept for the menu between its top edge and the window's bottom edge. */
-const menuRoomY = 400
 
-/** The menu's top left corner for a request at (x, y), pulled in from the right and bottom edges. */
+export interface MenuPlacement {
+  left: number
+  top: number
+  /** The most height the menu may take: the window's; its value list gives up the rest. */
+  maxHeight: number
+}
+
+/**
+ * Where a menu of the measured size asked for at (x, y) stands: at the request, pulled in from
+ * the right and bottom edges so that all of it lies inside the window, and never above or left of
+ * the window's corner.
+ */
 export function menuPlacement(
   x: number,
   y: number,
   innerWidth: number,
   innerHeight: number,
-): { left: number; top: number } {
-  return { left: Math.min(x, innerWidth - menuRoomX), top: Math.min(y, innerHeight - menuRoomY) }
+  width: number,
+  height: number,
+): MenuPlacement {
+  return {
+    left: Math.max(0, Math.min(x, innerWidth - width)),
+    top: Math.max(0, Math.min(y, innerHeight - height)),
+    maxHeight: innerHeight,
+  }
 }

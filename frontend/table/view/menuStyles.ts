@@ -6,6 +6,8 @@ const mutedText = 'rgba(66,84,102,0.5)'
 const faintBorder = '1px solid rgba(0,0,0,0.06)'
 
 const atRightEnd: CSSProperties = { marginLeft: 'auto' }
+/** The menu is a column that fits the window: only its value list gives up height. */
+const keepsHeight: CSSProperties = { flexShrink: 0 }
 
 /** Buttons do not take the page's font on their own. */
 const plainButton: CSSProperties = { border: 'none', background: 'none', fontFamily: 'inherit', cursor: 'pointer' }
@@ -14,6 +16,13 @@ export const menuStyles = {
   container: {
     position: 'fixed',
     zIndex: menuLayer,
+    display: 'flex',
+    flexDirection: 'column',
+    boxSizing: 'border-box',
+    // Its own width wherever it stands, so that the size it is placed by does not change with the place.
+    width: 'max-content',
+    // The last resort of a window too small even for a short value list.
+    overflowY: 'auto',
     background: '#ffffff',
     border: faintBorder,
     borderRadius: 10,
@@ -25,6 +34,7 @@ export const menuStyles = {
     fontSize: 13,
   },
   sectionLabel: {
+    ...keepsHeight,
     padding: '6px 12px 2px',
     fontSize: 11,
     fontWeight: 600,
@@ -34,6 +44,7 @@ export const menuStyles = {
   },
   item: {
     ...plainButton,
+    ...keepsHeight,
     display: 'flex',
     alignItems: 'center',
     gap: 8,
@@ -55,9 +66,10 @@ export const menuStyles = {
     borderRadius: 4,
   },
   activeDot: { ...atRightEnd, width: 6, height: 6, flexShrink: 0, borderRadius: '50%', background: accent },
-  divider: { height: 1, background: 'rgba(0,0,0,0.03)', margin: '4px 0' },
-  filterPanel: { padding: '4px 12px 8px' },
+  divider: { ...keepsHeight, height: 1, background: 'rgba(0,0,0,0.03)', margin: '4px 0' },
+  filterPanel: { display: 'flex', flexDirection: 'column', minHeight: 0, padding: '4px 12px 8px' },
   filterSearch: {
+    ...keepsHeight,
     width: '100%',
     boxSizing: 'border-box',
     padding: '6px 8px',
@@ -66,15 +78,19 @@ export const menuStyles = {
     fontSize: 12,
     outline: 'none',
   },
-  filterActions: { display: 'flex', gap: 12, padding: '4px 0' },
+  filterActions: { ...keepsHeight, display: 'flex', gap: 12, padding: '4px 0' },
+  filterNote: { ...keepsHeight, padding: '0 0 4px', color: mutedText, fontSize: 11 },
   linkButton: { ...plainButton, padding: 0, color: accent, fontSize: 11 },
-  filterList: { maxHeight: 200, overflowY: 'auto', border: '1px solid #f1f5f9', borderRadius: 6, marginBottom: 6 },
+  filterList: { maxHeight: 200, minHeight: 0, overflowY: 'auto', border: '1px solid #f1f5f9', borderRadius: 6, marginBottom: 6 },
+  /** A list with values keeps two of them in view however little room the window leaves. */
+  filterListWithValues: { minHeight: 48 },
   filterLoading: { padding: 12, textAlign: 'center', color: mutedText, fontSize: 12 },
   filterItem: { display: 'flex', alignItems: 'center', gap: 6, padding: '3px 8px', cursor: 'pointer', fontSize: 12 },
   checkbox: { margin: 0, flexShrink: 0, cursor: 'pointer' },
   filterValue: { minWidth: 0, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' },
   applyButton: {
     ...plainButton,
+    ...keepsHeight,
     width: '100%',
     padding: '6px 12px',
     background: accent,

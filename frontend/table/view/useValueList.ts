@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react'
-import { type ColumnValue, type FilterCondition, plainText } from '../index.js'
-import { initialSelection } from './valueFilter.js'
+import type { FilterCondition, ValueChoices } from '../index.js'
+import { allTicked, initialTicks, noneTicked, type Ticks, withTick } from './valueFilter.js'
 
 export interface ValueList {
-  /** The column's values once loaded, else null. */
-  values: ColumnValue[] | null
-  /** The plain texts of the ticked values. */
-  selection: ReadonlySet<string>
+  /** The column's value choices once loaded, else null. */
+  choices: ValueChoices | null
+  /** Which values are ticked, by identity text. */
+  ticks: Ticks
   loading: boolean
   tick: (text: string, ticked: boolean) => void
   selectAll: () => void
@@ -20,11 +20,11 @@ export interface ValueList {
  */
 export function useValueList(
   wanted: boolean,
-  loadUniqueValues: () => Promise<ColumnValue[]>,
+  loadUniqueValues: () => Promise<ValueChoices>,
   activeFilter: FilterCondition | undefined,
 ): ValueList {
-  const [values, setValues] = useState<ColumnValue[] | null>(null)
-  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set())
+  const [choices, setChoices] = useState<ValueChoices | null>(null)
+  const [ticks, setTicks] = useState<Ticks>(allTicked)
   const [loading, setLoading] = useState(false)
   // Guards against a second fetch from the same opening, as a repeated effect would start one.
   const requested = useRef(false)
@@ -34,25 +34,18 @@ export function useValueList(
     requested.current = true
     setLoading(true)
     loadUniqueValues().then(
-      (list) => {
-        setValues(list)
-        setSelection(initialSelection(list, activeFilter))
+      (loaded) => {
+        setChoices(loaded)
+        setTicks(initialTicks(activeFilter))
         setLoading(false)
       },
       () => undefined,
     )
   }, [wanted, loadUniqueValues, activeFilter])
 
-  const tick = useCallback((text: string, ticked: boolean) => {
-    setSelection((current) => {
-      const next = new Set(current)
-      if (ticked) next.add(text)
-      else next.delete(text)
-      return next
-    })
-  }, [])
-  const selectAll = useCallback(() => setSelection(new Set((values ?? []).map(plainText))), [values])
-  const selectNone = useCallback(() => setSelection(new Set()), [])
+  const tick = useCallback((text: string, ticked: boolean) => setTicks((current) => withTick(current, text, ticked)), [])
+  const selectAll = useCallback(() => setTicks(allTicked), [])
+  const selectNone = useCallback(() => setTicks(noneTicked), [])
 
-  return { values, selection, loading, tick, selectAll, selectNone }
+  return { choices, ticks, loading, tick, selectAll, selectNone }
 }
