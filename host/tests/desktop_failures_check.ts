@@ -1,0 +1,136 @@
+// Failures in the real program under Xvfb, as a user meets them: a column the reader cannot convert
+// beside plain ones, a file whose every page uses a codec the reader refuses, and a sort by a column
+// whose last row group's pages are damaged. Each shows the reader's message, no row stays a
+// loading placeholder, and what can be read is shown. Every step waits in the page for what it
+// looks at, with a bound of its own.
+// Run: npx vite-node host/tests/desktop_failures_check.ts <path of the automation build>
+import { existsSync } from 'node:fs'
+import { join } from 'node:path'
+import { readRowWindow, readWholeColumns } from '../../frontend/table/index.js'
+import { startDesktop } from '../../test/desktop.js'
+import { check, failures } from '../../test/desktopChecks.js'
+import { fileSource } from '../../test/fileSource.js'
+import { fixtureDir, fixturePath } from '../../test/files.js'
+import { type GridPage, type Outcome, gridPage, headerFinder } from '../../test/gridPage.js'
+
+const overallTimeoutMs = 180_000
+// One wait for a condition: generous, the machine may be loaded; a failure shows long before.
+const waitLimitMs = 60_000
+
+const binary = process.argv[2]
+if (!binary) throw new Error('usage: desktop_failures_check.ts <program>')
+const damagedPath = (name: string) => join(fixtureDir, '..', 'damaged', name)
+const intervalFile = damagedPath('interval-beside-plain.parquet')
+const zstdFile = fixturePath('codec-zstd.parquet')
+const damagedFile = damagedPath('last-group-damaged.parquet')
+for (const file of [intervalFile, zstdFile, damagedFile]) {
+  if (!existsSync(file)) throw new Error(`missing ${file}: run \`make fixtures\` first`)
+}
+
+/** The reader's own message for a read, as the page would meet it. */
+async function messageOf(read: () => Promise<unknown>): Promise<string> {
+  try {
+    await read()
+  } catch (error) {
+    return (error as Error).message
+  }
+  throw new Error('the read was expected to fail')
+}
+
+interface Shown {
+  alert: string | null
+  headers: string[]
+  /** Row 1's cells: their texts and titles. */
+  cells: { text: string | null; title: string }[]
+  /** Loading placeholders left anywhere in the grid. */
+  placeholders: number
+}
+
+// What the grid shows: the failure note below the rows, the headers, row 1 and its placeholders.
+const shownLook = (done: string) => `() => {
+  const g = grid()
+  const alert = document.querySelector('[role=alert]')
+  const row = g && rowByIndex(g, 1)
+  const value = {
+    alert: alert ? [...alert.children].map((line) => line.textContent).join('\\n') : null,
+    headers: [...document.querySelectorAll('[role=columnheader]')].map((h) => h.textContent),
+    cells: row ? cellsOf(row).map((cell) => ({ text: cell.textContent, title: cell.title })) : [],
+    placeholders: g ? g.querySelectorAll('[role=gridcell] span[style*="shimmer"]').length : -1,
+  }
+  return { done: (${done})(value), value }
+}`
+
+/** Opens `file` from the command line and runs `body` on its grid; gives the seconds to the body's end. */
+async function withFile(file: string, body: (page: GridPage, opened: number) => Promise<void>): Promise<void> {
+  const session = await startDesktop(binary, [file])
+  try {
+    const opened = Date.now()
+    await body(await gridPage(session), opened)
+  } finally {
+    await session.close()
+  }
+}
+
+const seconds = (since: number) => ((Date.now() - since) / 1000).toFixed(1)
+
+async function intervalColumn(): Promise<void> {
+  const message = await messageOf(() => readWholeColumns(fileSource(intervalFile), ['span']))
+  const first = (await readRowWindow(fileSource(intervalFile), { columns: ['id', 'name'], limit: 1 })).rows[0]
+  const plain = [String(first.id), String(first.name)]
+  await withFile(intervalFile, async (page, opened) => {
+    const shown: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.cells.length === 3 && v.placeholders === 0 && v.alert !== null`))
+    const [id, span, name] = shown.value.cells
+    console.log(`     (the INTERVAL file's first rows and failure shown ${seconds(opened)} s after opening)`)
+    check('an INTERVAL column beside plain ones: the rows load, no placeholder stays', shown.done, shown.value)
+    check('the plain columns show their values', shown.done && id.text === plain[0] && name.text === plain[1], { shown: shown.value.cells, plain })
+    check('the INTERVAL column\'s cells show the failed mark, the message in their title', span?.text === '⚠' && span.title === message, span)
+    check('the failure is told below the rows, naming the column', shown.value.alert === `span: ${message}`, shown.value.alert)
+  })
+}
+
+async function refusedCodec(): Promise<void> {
+  const expected = 'parquet unsupported compression codec: ZSTD'
+  await withFile(zstdFile, async (page, opened) => {
+    const shown: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.alert !== null && v.cells.length > 0 && v.placeholders === 0`))
+    console.log(`     (the zstd file's refusal shown ${seconds(opened)} s after opening)`)
+    check('a zstd file shows the codec\'s refusal', shown.done && shown.value.alert === expected, shown.value.alert)
+    check('its rows show the failed mark in every cell, none left loading', shown.value.cells.every((cell) => cell.text === '⚠' && cell.title === expected), shown.value)
+  })
+}
+
+async function damagedSort(): Promise<void> {
+  const message = await messageOf(() => readWholeColumns(fileSource(damagedFile), ['label']))
+  const first = (await readRowWindow(fileSource(damagedFile), { limit: 1 })).rows[0]
+  const firstCells = [String(first.id), String(first.label)]
+  await withFile(damagedFile, async (page) => {
+    const opened: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.cells.length === 2 && v.placeholders === 0`))
+    check('a file with damaged pages in its last row group opens with its first rows', opened.done && opened.value.cells.every((cell, i) => cell.text === firstCells[i]), opened.value)
+    check('nothing is told before the damaged pages are read', opened.value.alert === null, opened.value.alert)
+    const found = await page.clickElement(waitLimitMs, headerFinder('label'))
+    check('the damaged column\'s header can be clicked', found.done, found.value)
+    if (!found.done) return
+    const clicked = Date.now()
+    const sorted: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.alert !== null && v.cells.length === 2 && v.placeholders === 0`))
+    console.log(`     (the failed sort told ${seconds(clicked)} s after the click)`)
+    check('the header click\'s sort fails with the reader\'s message', sorted.done && sorted.value.alert === message, sorted.value.alert)
+    check('the first rows are readable again, in file order', sorted.value.cells.every((cell, i) => cell.text === firstCells[i]), sorted.value.cells)
+    check('the header claims no sort the rows do not have', JSON.stringify(sorted.value.headers) === JSON.stringify(['id', 'label']), sorted.value.headers)
+  })
+}
+
+const watchdog = setTimeout(() => {
+  console.log('FAIL the failures check ran out of time')
+  process.exit(1)
+}, overallTimeoutMs)
+
+const started = Date.now()
+for (const [name, section] of [['interval', intervalColumn], ['codec', refusedCodec], ['damaged sort', damagedSort]] as const) {
+  try {
+    await section()
+  } catch (e) {
+    check(`the ${name} session ran`, false, String(e instanceof Error ? e.stack : e))
+  }
+}
+clearTimeout(watchdog)
+console.log(`${failures.length === 0 ? 'all passed' : `${failures.length} failed`} in ${((Date.now() - started) / 1000).toFixed(1)} s`)
+process.exit(failures.length === 0 ? 0 : 1)
