@@ -241,6 +241,10 @@ function show(value: unknown): string {
   return JSON.stringify(value, (_key, v) => (typeof v === 'bigint' ? `${v}n` : v instanceof Uint8Array ? `0x${hex(v)}` : v))?.slice(0, 200) ?? String(value)
 }
 
+// A large file read whole three ways, DuckDB's read among them, takes 20 s alone on a loaded machine
+// and more beside the other test files: the bound is for a hang, not for speed.
+const fileTimeoutMs = 300_000
+
 const files = [...parquetFilesUnder(parquetTestingPath('data')), ...parquetFilesUnder(fixtureDir)]
   // The benchmark files are too large for a test run.
   .filter((path) => !displayName(path).startsWith('bench-'))
@@ -287,7 +291,7 @@ describe('rows against DuckDB', () => {
     outcomes.push({ file: name, result: mismatch ? `MISMATCH ${mismatch}` : `equal to DuckDB, ${ours.length} rows${notes}` })
     expect(mismatch).toBeUndefined()
     checkExpectCsv(path, ours)
-  }, 60_000)
+  }, fileTimeoutMs)
 })
 
 async function windowRows(bytes: Uint8Array, metadata: FileMetaData, rowStart: number, rowEnd: number): Promise<RowArray[]> {
@@ -328,7 +332,7 @@ describe('row and column windows against the whole read', () => {
       const columns = await rowsByColumns({ file: countingSource(bytes), metadata, rowStart: start, rowEnd: end })
       expect(columns, `columns of rows ${start} to ${end}`).toEqual(slice)
     }
-  }, 60_000)
+  }, fileTimeoutMs)
 })
 
 /** Where parquet-testing ships an `_expect.csv` of the first column's values, those must match too. */
