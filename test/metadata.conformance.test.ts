@@ -2,7 +2,7 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { afterAll, describe, expect, it } from 'vitest'
 import { readFooterMetadata } from '../frontend/parquet/footer.js'
-import type { FileMetaData, Statistics } from '../frontend/parquet/types.js'
+import type { FileMetaData, SchemaElement, Statistics } from '../frontend/parquet/types.js'
 import { queryRows, sqlString } from './duckdb.js'
 import { fileSource } from './fileSource.js'
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from './files.js'
@@ -91,6 +91,8 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
     Number(a.row_group_id) - Number(b.row_group_id) || Number(a.column_id) - Number(b.column_id))
   const ours = metadata.row_groups.flatMap((group, g) => group.columns.map((column, c) => ({ group, g, column, c })))
   expect(ours.length).toBe(sorted.length)
+  // Once per file: a file of 100,000 columns would otherwise filter its schema per chunk.
+  const leaves = metadata.schema.filter((element) => element.type !== undefined)
   sorted.forEach((row, i) => {
     const { group, g, column, c } = ours[i]
     const meta = column.meta_data
@@ -115,7 +117,7 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
       index_page_offset: meta?.index_page_offset,
       dictionary_page_offset: meta?.dictionary_page_offset,
     }
-    compareStatistics(column.meta_data?.statistics, metadata, c, row, mine, theirs)
+    compareStatistics(column.meta_data?.statistics, leaves[c], row, mine, theirs)
     for (const key of optionalInReference) {
       if (row[key] === null) continue
       mine[key] = offsets[key]
@@ -130,13 +132,12 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
 const statisticKeys = [['min', 'stats_min'], ['max', 'stats_max'], ['min_value', 'stats_min_value'], ['max_value', 'stats_max_value']] as const
 
 function compareStatistics(
-  statistics: Statistics | undefined, metadata: FileMetaData, column: number, row: Row, mine: Row, theirs: Row,
+  statistics: Statistics | undefined, leaf: SchemaElement | undefined, row: Row, mine: Row, theirs: Row,
 ): void {
   if (row.stats_null_count !== null) {
     mine.stats_null_count = statistics?.null_count
     theirs.stats_null_count = comparable(row.stats_null_count)
   }
-  const leaf = metadata.schema.filter((element) => element.type !== undefined)[column]
   const plain = leaf && (leaf.type === 'BOOLEAN' || leaf.type === 'INT32' || leaf.type === 'INT64') &&
     leaf.converted_type === undefined && leaf.logical_type === undefined
   if (!plain) return
