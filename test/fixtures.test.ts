@@ -195,6 +195,13 @@ const claims: Claim[] = [
   { name: fixtures.benchNested, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   { name: fixtures.benchStrings, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   { name: fixtures.benchGrid1m, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'], leaves: 20 },
+  { name: fixtures.benchWide20, bench: true, rows: 210, rowGroups: 1, codecs: ['SNAPPY'], leaves: 20 },
+  { name: fixtures.benchWide2000, bench: true, rows: 210, rowGroups: 1, codecs: ['SNAPPY'], leaves: 2000 },
+  { name: fixtures.benchWide100000, bench: true, rows: 3, rowGroups: 1, codecs: ['UNCOMPRESSED'], leaves: 100000, schema: { c99999: ['INT64', 'REQUIRED'] } },
+  {
+    name: fixtures.benchHugeCell, bench: true, rows: 3, rowGroups: 1, codecs: ['SNAPPY'], leaves: 2,
+    schema: { id: ['INT64'], text: ['BYTE_ARRAY'] },
+  },
   {
     name: fixtures.variantNested, rows: 12, rowGroups: 1, leaves: 6, logicalTypeMembers: { element: variant, inner: variant },
     spotValues: [['variant_list', 4, '[-30000, NULL, 2024-01-01]'], ['variant_list', 6, '[]'], ['variant_list', 9, null], ['holder', 2, "{'inner': [1, two, NULL], 'n': 2}"], ['holder', 1, "{'inner': NULL, 'n': 1}"]],

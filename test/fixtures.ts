@@ -117,3 +117,10 @@ export const benchNested = 'bench-nested.parquet'
 export const benchStrings = 'bench-strings.parquet'
 /** 1,000,000 rows by 20 columns of mixed types in the default row groups, Snappy: the grid's tall, wide file for the desktop checks; code holds 997 distinct values, category 8, note a null every fifth row. */
 export const benchGrid1m = 'bench-grid-1m.parquet'
+/** The same 210 rows of INT64 columns c0, c1, ..., 20 and 2,000 of them, by DuckDB; row i of column k holds i * 1,000,000 + k. */
+export const benchWide20 = 'bench-wide-20.parquet'
+export const benchWide2000 = 'bench-wide-2000.parquet'
+/** 3 rows of 100,000 such columns in one uncompressed PLAIN page each; hand-written (DuckDB takes minutes over it). */
+export const benchWide100000 = 'bench-wide-100000.parquet'
+/** 3 rows of id and text; the middle row's text is 50 MiB of "abcdefghijklmnopqrstuvwxyz012345" repeated, the others "short text 0" and "short text 2". */
+export const benchHugeCell = 'bench-huge-cell.parquet'
