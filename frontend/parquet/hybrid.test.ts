@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest'
 import { cursorOver } from './cursor.js'
-import { bitsNeeded, decodeHybridRuns, fillRepeatedRun, unpackBitRun } from './hybrid.js'
+import { bitsNeeded, decodeHybridRuns, fillRepeatedRun, type LevelBound, unpackBitRun } from './hybrid.js'
 
-const decode = (bytes: number[], width: number, entries: number, byteLength?: number) => {
+const decode = (bytes: number[], width: number, entries: number, byteLength?: number, bound?: LevelBound) => {
   const cursor = cursorOver(new Uint8Array(bytes))
   const output = new Uint32Array(entries)
-  decodeHybridRuns(cursor, width, output, byteLength)
+  decodeHybridRuns(cursor, width, output, byteLength, bound)
   return { values: Array.from(output), offset: cursor.offset }
 }
 
@@ -55,6 +55,27 @@ describe('decodeHybridRuns', () => {
     const { values, offset } = decode(bytes, 0, entries, bytes.length)
     expect(values).toEqual(new Array(entries).fill(0))
     expect(offset).toBe(bytes.length)
+  })
+
+  describe('with a bound on the levels', () => {
+    const definition = (max: number): LevelBound => ({ max, name: 'definition level' })
+    it.each<[string, number[], number, number, number[] | string]>([
+      ['an RLE run at the maximum', [16, 1], 1, 1, new Array(8).fill(1)],
+      ['an RLE run above it', [16, 2], 1, 1, "parquet definition level 2 exceeds the column's maximum of 1"],
+      // Whole and unmasked, a run's value may exceed even its width.
+      ['an RLE run above the width', [16, 9], 2, 3, "parquet definition level 9 exceeds the column's maximum of 3"],
+      ['an empty RLE run above it, then one at it', [0, 7, 16, 2], 2, 2, new Array(8).fill(2)],
+      ['bit-packed values up to the maximum', [3, ...pack([0, 1, 2, 2, 1, 0, 2, 1], 2)], 2, 2, [0, 1, 2, 2, 1, 0, 2, 1]],
+      ['a bit-packed value above it', [3, ...pack([0, 1, 2, 3, 1, 0, 2, 1], 2)], 2, 2, "parquet definition level 3 exceeds the column's maximum of 2"],
+      // Past the output's end the run's values are dropped, unread.
+      ['a bit-packed value above it past the output', [3, ...pack([0, 1, 2, 2, 1, 0, 2, 3], 2)], 2, 2, [0, 1, 2, 2, 1, 0]],
+      ['bit-packed values of a width the maximum fills', [3, ...pack([0, 1, 2, 3, 1, 0, 2, 3], 2)], 2, 3, [0, 1, 2, 3, 1, 0, 2, 3]],
+    ])('%s', (_, bytes, width, max, expected) => {
+      const entries = typeof expected === 'string' ? 8 : expected.length
+      const read = () => decode(bytes, width, entries, bytes.length, definition(max)).values
+      if (typeof expected === 'string') expect(read).toThrow(expected)
+      else expect(read()).toEqual(expected)
+    })
   })
 
   it('stores an RLE value whole, unmasked by the bit width', () => {

@@ -8,14 +8,21 @@ export function bitsNeeded(maxValue: number): number {
   return 32 - Math.clz32(maxValue)
 }
 
+/** The largest value that hybrid-coded levels may hold, and what to call them when one is larger. */
+export interface LevelBound {
+  max: number
+  name: string
+}
+
 /**
  * Decodes RLE/bit-packed hybrid runs until `output` is full, then leaves the cursor at the end of
  * the encoded bytes: `byteLength` after the runs' start, or the 4-byte length prefix's value when
  * no length is given. The runs must fill the output inside those bytes: a run that reaches past
- * them, or bytes that end first, fail, so a corrupt count never reads on into what follows.
+ * them, or bytes that end first, fail, so a corrupt count never reads on into what follows. With a
+ * `bound`, a value above its maximum fails too.
  */
 export function decodeHybridRuns(
-  cursor: ByteCursor, bitWidth: number, output: Uint32Array, byteLength?: number,
+  cursor: ByteCursor, bitWidth: number, output: Uint32Array, byteLength?: number, bound?: LevelBound,
 ): void {
   let length = byteLength
   if (length === undefined) {
@@ -29,6 +36,9 @@ export function decodeHybridRuns(
   const limit = Math.min(start + length, cursor.view.byteLength)
   const total = output.length
   const bytes = cursorBytes(cursor)
+  const max = bound === undefined ? Infinity : bound.max
+  // Bit-packed values fit their width: only a maximum below the width's own is looked for in them.
+  const packedMayExceed = max < 2 ** bitWidth - 1
   let position = 0
   while (position < total) {
     if (cursor.offset >= limit) {
@@ -38,12 +48,24 @@ export function decodeHybridRuns(
     if ((header & 1) === 0) {
       const count = header >>> 1
       fillRepeatedRun(cursor, count, bitWidth, output, position, limit)
+      if (count > 0 && position < total && output[position] > max) throw levelAboveBound(bound!, output[position])
       position += count
     } else {
+      const from = position
       position = bitRun(cursor, bytes, header, bitWidth, output, position, limit)
+      if (packedMayExceed) requireAtMost(output, from, position, bound!)
     }
   }
   cursor.offset = start + length
+}
+
+function requireAtMost(output: Uint32Array, from: number, to: number, bound: LevelBound): void {
+  const { max } = bound
+  for (let i = from; i < to; i++) if (output[i] > max) throw levelAboveBound(bound, output[i])
+}
+
+function levelAboveBound({ max, name }: LevelBound, value: number): Error {
+  return new Error(`parquet ${name} ${value} exceeds the column's maximum of ${max}`)
 }
 
 /**

@@ -7,7 +7,7 @@ import {
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import type { DecodedValues } from './encodings.js'
-import { bitsNeeded, decodeHybridRuns } from './hybrid.js'
+import { bitsNeeded, decodeHybridRuns, type LevelBound } from './hybrid.js'
 import { inflatePage, inflatePagePrefix, type PagePrefix } from './inflate.js'
 import { encodingNames, nameOf, pageTypeNames } from './names.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
@@ -360,17 +360,10 @@ export function readOnePage(
     } else {
       const dataHeader = header.data_page_header_v2
       if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
-      if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) {
-        // Each row of a flat column is one entry: a page whose counts differ would misplace every later row.
-        if (dataHeader.num_rows !== dataHeader.num_values) {
-          throw new Error(`parquet page of ${dataHeader.num_values} values holds ${dataHeader.num_rows} rows of a flat column`)
-        }
-        return { skipped: requireEntries(dataHeader.num_rows) }
-      }
+      requireRowsOfEntries(dataHeader, context.schemaPath)
+      if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) return { skipped: requireEntries(dataHeader.num_rows) }
       encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
-      const window = simple && dataHeader.num_rows === dataHeader.num_values
-        ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead)
-        : undefined
+      const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
       if (window) {
         if (window.first === window.end) return { skipped: window.end }
         page = flatWindowV2(stored, header, dataHeader, context, window.first, window.end)
@@ -400,6 +393,18 @@ export function readOnePage(
     return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/**
+ * Fails a DATA_PAGE_V2 whose row count is not its entry count in a column without repetition,
+ * where each entry is a row: whether the page is passed over, cut to a window or read whole, every
+ * read then takes it alike. A column with repetition never uses the count, and writers have not
+ * always set it right there.
+ */
+function requireRowsOfEntries(header: DataPageHeaderV2, schemaPath: SchemaNode[]): void {
+  if (header.num_rows !== header.num_values && maxRepLevel(schemaPath) === 0) {
+    throw new Error(`parquet page of ${header.num_values} values holds ${header.num_rows} rows, in a column where each value is a row`)
+  }
 }
 
 /**
@@ -549,7 +554,7 @@ function windowLevels(
   cursor: ByteCursor, maxDef: number, first: number, end: number, byteLength?: number,
 ): { levels: Uint32Array, valuesBefore: number, valuesIn: number } {
   const levels = new Uint32Array(end)
-  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, byteLength)
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, byteLength, definitionBound(maxDef))
   let valuesBefore = 0
   for (let i = 0; i < first; i++) if (levels[i] === maxDef) valuesBefore++
   let valuesIn = 0
@@ -668,16 +673,17 @@ function passByteArrays(cursor: ByteCursor, count: number): void {
   cursor.offset = offset
 }
 
-/** Levels by the hybrid with a 4-byte length prefix; none when the column's maximum is 0. */
-function prefixedLevels(cursor: ByteCursor, maxLevel: number, count: number): Uint32Array {
-  if (maxLevel === 0) return noLevels
-  const levels = new Uint32Array(count)
-  decodeHybridRuns(cursor, bitsNeeded(maxLevel), levels)
-  return levels
-}
+const definitionBound = (max: number): LevelBound => ({ max, name: 'definition level' })
+const repetitionBound = (max: number): LevelBound => ({ max, name: 'repetition level' })
 
+/** Repetition levels by the hybrid with a 4-byte length prefix; none when the column's maximum is 0. */
 export function readRepLevelsV1(cursor: ByteCursor, header: DataPageHeader, schemaPath: SchemaNode[]): Uint32Array {
-  return prefixedLevels(cursor, maxRepLevel(schemaPath), requireEntries(header.num_values))
+  const maxRep = maxRepLevel(schemaPath)
+  const count = requireEntries(header.num_values)
+  if (maxRep === 0) return noLevels
+  const levels = new Uint32Array(count)
+  decodeHybridRuns(cursor, bitsNeeded(maxRep), levels, undefined, repetitionBound(maxRep))
+  return levels
 }
 
 /** The definition levels, emptied when none is below the maximum, and the number of nulls. */
@@ -696,7 +702,7 @@ export function readDefLevelsV1(
     if (levelScratch.length < count) levelScratch = new Uint32Array(count)
     levels = levelScratch.subarray(0, count)
   }
-  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels)
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, undefined, definitionBound(maxDef))
   const numNulls = count - valuesAt(levels, maxDef)
   return { definitionLevels: numNulls === 0 ? noLevels : levels.slice(), numNulls }
 }
@@ -747,7 +753,7 @@ export function readRepLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, sc
   let levels = noLevels
   if (maxRep > 0) {
     levels = new Uint32Array(requireEntries(header.num_values))
-    decodeHybridRuns(cursor, bitsNeeded(maxRep), levels, length)
+    decodeHybridRuns(cursor, bitsNeeded(maxRep), levels, length, repetitionBound(maxRep))
   }
   cursor.offset = length
   return levels
@@ -757,7 +763,7 @@ export function readDefLevelsV2(cursor: ByteCursor, header: DataPageHeaderV2, sc
   const maxDef = maxDefLevel(schemaPath)
   if (maxDef === 0) return noLevels
   const levels = new Uint32Array(requireEntries(header.num_values))
-  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, header.definition_levels_byte_length ?? 0)
+  decodeHybridRuns(cursor, bitsNeeded(maxDef), levels, header.definition_levels_byte_length ?? 0, definitionBound(maxDef))
   return levels
 }
 

@@ -68,6 +68,17 @@ export function chunkRange(meta: ColumnMetaData): FetchRange {
   return { startByte: Number(start), endByte: Number(end) }
 }
 
+/**
+ * Fails a chunk whose bytes begin before the file or end before they begin: a read of its range
+ * alone and one of the run it is merged into would then give it different bytes.
+ */
+function requireChunkBytes(meta: ColumnMetaData): void {
+  const { startByte, endByte } = chunkRange(meta)
+  if (!(startByte >= 0 && endByte >= startByte && Number.isSafeInteger(endByte))) {
+    throw new Error(`parquet column ${meta.path_in_schema.join('.')} chunk of ${meta.total_compressed_size} bytes at offset ${startByte} out of range`)
+  }
+}
+
 /** Which row groups and column chunks hold the rows asked for, and the byte ranges to fetch for them. */
 export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOptions): ReadPlan {
   if (!metadata) throw new Error('parquetPlan requires metadata')
@@ -88,6 +99,7 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
       for (const chunk of rowGroup.columns) {
         if (chunk.file_path) throw new Error('parquet file_path not supported')
         if (!chunk.meta_data) throw new Error('parquet column metadata is undefined')
+        requireChunkBytes(chunk.meta_data)
       }
       requireLeafChunks(rowGroup, index, leafNodes(metadata))
       for (const chunk of rowGroup.columns) {
