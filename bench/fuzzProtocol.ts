@@ -14,6 +14,8 @@ export interface WorkerSetup {
 export const slot = { caseNumber: 0, startedAt: 1, done: 2, rows: 3, errors: 4, width: 5 }
 
 export type FailureKind = 'hang' | 'crash or out of memory' | 'non-Error throw' | 'rows without magic' | 'unhandled rejection'
+  /** The read of rows and the whole-column read of the same rows end apart. */
+  | 'columns read where rows fail' | 'rows read where columns fail' | 'cells differ'
   /** Not a failure of the run: an Error, but the engine's (a TypeError deep in a decoder) rather than the reader's own. */
   | 'engine error'
 

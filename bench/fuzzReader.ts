@@ -1,10 +1,12 @@
 // The reader on damaged files: copies of the test files (parquet-testing, build/fixtures,
 // build/damaged and files Arrow's writer makes here through parquet-wasm) damaged by
-// bench/fuzzMutations.ts, each read in a worker with a 1 GiB heap and a 5 s deadline. Prints the
-// cases run, the Errors met, and every failure by kind: a hang, a crash or exhausted heap, a
-// thrown non-Error, an unhandled rejection, rows from a file without its trailing magic.
+// bench/fuzzMutations.ts, each read as rows and as whole columns (every top-level one, over the
+// same rows) in a worker with a 1 GiB heap and a 5 s deadline. Prints the cases run, the Errors
+// met, and every failure by kind: a hang, a crash or exhausted heap, a thrown non-Error, an
+// unhandled rejection, rows from a file without its trailing magic, and the two reads ending apart
+// (one fails alone, or a cell differs).
 //   npx vite-node bench/fuzzReader.ts [--minutes 30] [--cases 1000000] [--workers 5] [--seed N]
-//   npx vite-node bench/fuzzReader.ts --replay SEED:WORKER:CASE   one case again, in this process
+//   npx vite-node bench/fuzzReader.ts --replay SEED:WORKER:CASE   one case again, in this process, both ways
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
@@ -12,10 +14,11 @@ import { fileURLToPath } from 'node:url'
 import { Worker } from 'node:worker_threads'
 import * as arrow from 'apache-arrow'
 import { build } from 'esbuild'
-import { readParquetRows } from '../frontend/parquet/read.js'
+import { readFooterMetadata } from '../frontend/parquet/footer.js'
 import { fixtureDir, parquetFilesUnder, parquetTestingPath } from '../test/files.js'
 import { caseRandom, mutate, seedOf, type Seed } from './fuzzMutations.js'
 import { slot, type FailureKind, type FuzzFailure, type FuzzMessage, type WorkerSetup } from './fuzzProtocol.js'
+import { columnRead, disagreement, fuzzCase, memorySource, rowRead } from './fuzzReads.js'
 
 const deadlineMillis = 5000
 const heapMegabytes = 1024
@@ -83,10 +86,6 @@ function seedPaths(): string[] {
   return candidates.filter((path) => !path.includes('/bench-') && statSync(path).size <= maxSeedBytes)
 }
 
-function memorySource(bytes: Uint8Array) {
-  return { byteLength: bytes.length, slice: (start: number, end = bytes.length) => Promise.resolve(bytes.slice(start, end).buffer as ArrayBuffer) }
-}
-
 /** The damage of one case, made again from its numbers as the worker made it. */
 function describeCase(seeds: Seed[], runSeed: number, worker: number, caseNumber: number): string {
   const next = caseRandom(runSeed, worker, caseNumber)
@@ -94,22 +93,22 @@ function describeCase(seeds: Seed[], runSeed: number, worker: number, caseNumber
   return `${seed.name}: ${mutate(seed, next).description}`
 }
 
+/** One case again, as its worker read it: as rows and as whole columns, with the seed's metadata where it took it. */
 async function replay(paths: string[], id: string): Promise<void> {
   const [runSeed, worker, caseNumber] = id.split(':').map(Number)
   const seeds = paths.map((path) => seedOf(path, new Uint8Array(readFileSync(path))))
-  const next = caseRandom(runSeed, worker, caseNumber)
-  const seed = seeds[Math.floor(next() * seeds.length)]
-  const { bytes, description } = mutate(seed, next)
+  const intactMetadata = (index: number) => readFooterMetadata(memorySource(seeds[index].bytes)).catch(() => undefined)
+  const { seed, bytes, description, intact, rowStart, rowEnd } = await fuzzCase(seeds, runSeed, worker, caseNumber, intactMetadata)
   const out = join(fuzzDir, `case-${runSeed}-${worker}-${caseNumber}.parquet`)
   writeFileSync(out, bytes)
-  console.log(`${seed.name}: ${description}\nwritten to ${out}`)
+  console.log(`${seed.name}: ${description}\nwritten to ${out}; rows ${rowStart} to ${rowEnd}, ${intact ? "the seed's" : 'its own'} footer`)
   const started = Date.now()
-  try {
-    await readParquetRows({ file: memorySource(bytes), onComplete: (rows) => console.log(`${rows.length} rows (own footer)`) })
-  } catch (error) {
-    console.log('own footer:', error)
-  }
-  console.log(`${Date.now() - started} ms`)
+  const byRows = await rowRead(bytes, intact, rowStart, rowEnd)
+  console.log(`${Date.now() - started} ms, rows:`, 'rows' in byRows ? `${byRows.rows.length} rows` : byRows.error)
+  const byColumns = await columnRead(bytes, intact, rowStart, rowEnd)
+  console.log('columns:', 'rows' in byColumns ? `${byColumns.rows.length} rows` : byColumns.error)
+  const apart = disagreement(byRows, byColumns)
+  if (apart) console.log(`${apart.kind}: ${apart.detail}`)
 }
 
 async function main(): Promise<void> {
@@ -225,7 +224,10 @@ async function main(): Promise<void> {
   progress()
   const { done, rows, errors } = totals()
   console.log(`fuzz: done: ${done} cases in ${((Date.now() - started) / 60_000).toFixed(1)} min, ${rows} read whole or in a window, ${errors} ended in an Error`)
-  const kinds: FailureKind[] = ['hang', 'crash or out of memory', 'non-Error throw', 'unhandled rejection', 'rows without magic']
+  const kinds: FailureKind[] = [
+    'hang', 'crash or out of memory', 'non-Error throw', 'unhandled rejection', 'rows without magic',
+    'columns read where rows fail', 'rows read where columns fail', 'cells differ',
+  ]
   for (const kind of kinds) console.log(`fuzz: ${kind}: ${failures.filter((failure) => failure.kind === kind).length}`)
   // The engine's own errors (a TypeError deep in a decoder, say) are Errors too, but not the reader's words.
   const sorted = [...messages].sort((a, b) => b[1] - a[1])
