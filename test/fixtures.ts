@@ -107,6 +107,9 @@ export const textByteOrderMarks = 'text-byte-order-marks.parquet'
 /** 3,000 rows of decimals cut from 38 pseudo-random digits: DECIMAL(38, 38) (two ways), (38, 20), (38, 10), (38, 6) of 15 digits, (18, 6) and (9, 4), signs alternating, a null every 11th row; by DuckDB. */
 export const decimalDigits = 'decimal-digits.parquet'
 
+/** 2,000 rows for the column menu in the real window: id, a struct of 21 distinct values, an integer list of 11 distinct values with nulls inside, doubles with NaN every 11th row and nulls; by DuckDB. */
+export const menuValues = 'menu-values.parquet'
+
 // Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
 
 /** 5,000,000 rows in 40 Snappy row groups: int64 id, int32 bucket, double amount, 8-value category, unique string key. */

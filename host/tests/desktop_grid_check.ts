@@ -1,7 +1,10 @@
 // The grid in the real program under Xvfb, against DuckDB on the same file: scaled scrolling to the
 // middle and to the end, a window resize that keeps the first row, the keys that move the active
-// cell, a header click's sort, a value filter and a grouping chosen in the column menu, a column
-// resized and one dragged to a new place, and the bounded number of rendered rows.
+// cell, a header click's sort, a value filter and a grouping chosen in the column menu, a value
+// filter over a list that shows part of a column, the keys after the menu closes, the menu's place
+// at the window's edge and in a small window, a column resized and one dragged to a new place, and
+// the bounded number of rendered rows; then, on a second file, the values of struct and list
+// columns in the menu and a sort of doubles with NaN.
 // Clicks and keys are real X input (xdotool); every step waits in the page for what it looks at.
 // Run: npx vite-node host/tests/desktop_grid_check.ts <path of the automation build> [section...]
 import { existsSync } from 'node:fs'
@@ -28,6 +31,8 @@ if (!binary) throw new Error('usage: desktop_grid_check.ts <program> [section...
 const chosen = process.argv.slice(3)
 const file = fixturePath('bench-grid-1m.parquet')
 if (!existsSync(file)) throw new Error(`missing ${file}: run \`make bench-fixtures\` first`)
+const valuesFile = fixturePath('menu-values.parquet')
+if (!existsSync(valuesFile)) throw new Error(`missing ${valuesFile}: run \`make fixtures\` first`)
 
 type Row = ShownRow
 
@@ -458,6 +463,177 @@ async function grouping(columns: string[]): Promise<void> {
   check('"Remove grouping" brings back the plain rows', plain.done, plain.value)
 }
 
+/** The labels of the menu's value list, their ticks and the note over it. */
+type ListShown = { labels: string[]; ticked: number; note: string | null }
+const listShown = `() => {
+  const rows = [...document.querySelectorAll('[role=menu] label')]
+  const note = document.querySelector('[role=menu] [role=status]')
+  return {
+    labels: rows.map((l) => l.textContent),
+    ticked: rows.filter((l) => l.querySelector('input').checked).length,
+    note: note ? note.textContent : null,
+  }
+}`
+
+/** Waits until the value list shows what `holds` (a page expression over `shown`) says. */
+async function listUntil(holds: string, ...args: unknown[]): Promise<Outcome<ListShown>> {
+  return until<ListShown>(`(...args) => {
+    const shown = (${listShown})()
+    return { done: ${holds}, value: { ...shown, labels: shown.labels.slice(0, 5).concat(shown.labels.length > 5 ? ['… ' + shown.labels.length] : []) } }
+  }`, ...args)
+}
+
+async function openValueList(column: string): Promise<boolean> {
+  if (!(await openMenu(column))) return false
+  return clickElement('"Filter by values..."', menuItemFinder('Filter by values...'))
+}
+
+/** Types into the field with the keyboard focus, after emptying it. */
+async function typeText(text: string): Promise<void> {
+  await key('ctrl+a')
+  await key('BackSpace')
+  if (text !== '') await page.xdotool('type', '--delay', '40', text)
+}
+
+async function distinctCount(column: string, sqlFile = fileSql): Promise<number> {
+  const rows = (await connection.runAndReadAll(`SELECT count(DISTINCT ${column})::INTEGER AS n FROM ${sqlFile}`)).getRowObjectsJS()
+  return Number((rows[0] as { n: number }).n)
+}
+
+/** Presses ArrowDown and checks that the mark moves from row `from` to the next row, in column 1. */
+async function downFrom(from: number, after: string): Promise<void> {
+  await key('Down')
+  const moved = await selectionAt(from + 1, 1)
+  check(`ArrowDown after ${after} moves the mark from row ${from} to row ${from + 1}`, moved.done, moved.value)
+}
+
+/** Waits until the keyboard focus is on the grid. */
+async function gridFocused(after: string): Promise<void> {
+  const focused = await until<string>(`() => ({ done: document.activeElement === grid(), value: document.activeElement ? document.activeElement.outerHTML.slice(0, 60) : 'none' })`)
+  check(`after ${after} the grid has the keyboard focus`, focused.done, focused.value)
+}
+
+// code has 997 values, of which the list shows the first 500 met: unticking one must drop only its
+// rows, and a search must reach the values that the list does not show.
+async function partialFilter(columns: string[]): Promise<void> {
+  const column = 'code'
+  const unticked = 15
+  const total = await distinctCount(column)
+  await inPage(`scroller().scrollLeft = 0; scroller().scrollTop = 0`)
+  if (!(await clickElement('the first cell of row 1', `() => { const row = rowByIndex(grid(), 1); return row && row.querySelector('[role=gridcell][aria-colindex="1"]') }`))) return
+  await page.focusWindow()
+  await key('Down')
+  const start = await selectionAt(2, 1)
+  check('a click on row 1 and ArrowDown mark row 2', start.done, start.value)
+
+  if (!(await openValueList(column))) return
+  const note = `Showing 500 of ${total.toLocaleString('en-US')} values`
+  const first = await listUntil(`shown.labels.length === 500 && shown.ticked === 500 && shown.note === args[0]`, note)
+  check(`the value list of ${column} shows 500 values, all ticked, under "${note}"`, first.done, first.value)
+  await typeText('996')
+  const found = await listUntil(`JSON.stringify(shown.labels) === '["996"]' && shown.ticked === 1`)
+  check('a search for 996, a value beyond the 500 listed, finds it ticked', found.done, found.value)
+  await typeText('')
+  const back = await listUntil(`shown.labels.length === 500`)
+  check('an empty search shows the 500 listed values again', back.done, back.value)
+  if (!(await clickElement(`the value ${unticked}`, valueFinder(String(unticked))))) return
+  const off = await listUntil(`shown.ticked === 499`)
+  check(`a click on ${unticked} unticks it alone`, off.done, off.value)
+  if (!(await clickElement('"Apply filter"', menuItemFinder('Apply filter')))) return
+  check('"Apply filter" closes the menu', (await menuClosed()).done)
+
+  const where = `${column} <> ${unticked}`
+  const expectedCount = await count(where)
+  const shown = await viewShows(expectedCount, await reference(columns, where, 'id', comparedRows))
+  check(`without ${unticked} in ${column}, the view has DuckDB's ${expectedCount} rows of ${where}`, shown.done, shown.value)
+  await gridFocused('"Apply filter"')
+  await downFrom(2, '"Apply filter"')
+
+  // Escape closes the menu and stops there: the mark stays and the next arrow moves it on.
+  if (!(await openMenu(column))) return
+  await key('Escape')
+  check('Escape closes the menu', (await menuClosed()).done)
+  await gridFocused('Escape in the menu')
+  await downFrom(3, 'Escape in the menu')
+  if (!(await openValueList(column))) return
+  await listUntil(`shown.labels.length > 0`)
+  await key('Escape')
+  check('Escape with the value list open closes the menu', (await menuClosed()).done)
+  await gridFocused('Escape in the value list')
+  await downFrom(4, 'Escape in the value list')
+
+  if (!(await openMenu(column))) return
+  if (!(await clickElement('"Clear filter"', menuItemFinder('Clear filter')))) return
+  const all = await viewShows(fileRowCount, await reference(columns, '', 'id', comparedRows))
+  check(`"Clear filter" brings back all ${fileRowCount} rows`, all.done, all.value)
+  await gridFocused('"Clear filter"')
+  await downFrom(5, '"Clear filter"')
+}
+
+type MenuBox = { left: number; top: number; right: number; bottom: number; width: number; height: number; innerWidth: number; innerHeight: number; list: number }
+const menuBox = `() => {
+  const menu = document.querySelector('[role=menu]')
+  if (!menu) return null
+  const r = menu.getBoundingClientRect()
+  const list = [...menu.querySelectorAll('div')].find((d) => getComputedStyle(d).overflowY === 'auto' && d.querySelector('label'))
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height, innerWidth, innerHeight, list: list ? list.clientHeight : 0 }
+}`
+
+/** Waits until the open menu, its value list loaded, lies inside the window, and gives its box. */
+async function menuInside(where: string): Promise<boolean> {
+  const box = await until<MenuBox | null>(`() => {
+    const box = (${menuBox})()
+    const loaded = document.querySelectorAll('[role=menu] label').length > 0
+    const inside = !!box && box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight
+    return { done: loaded && inside, value: box }
+  }`)
+  check(`the menu ${where}, its value list open, lies inside the window`, box.done, box.value)
+  return box.done
+}
+
+// The menu measures itself: at the right edge it is pulled in by its own width, and in a window
+// lower than the menu its value list gives up height, so that every item stays in reach.
+async function menuPlacement(): Promise<void> {
+  // The header's last point that a press reaches: the scroll bar takes the window's right edge.
+  const edge = await inPage<{ x: number; y: number; header: string | null }>(`
+    const r = document.querySelector('[role=columnheader]').getBoundingClientRect()
+    const y = Math.round(r.top + r.height / 2)
+    for (let x = innerWidth - 1; x > innerWidth / 2; x--) {
+      const hit = document.elementFromPoint(x, y)
+      const header = hit && hit.closest('[role=columnheader]')
+      if (header) return { x, y, header: header.title }
+    }
+    return { x: innerWidth - 1, y, header: null }`)
+  await page.clickAt(edge.x, edge.y, 3)
+  const opened = await until<string>(`() => { const m = document.querySelector('[role=menu]'); return { done: !!m, value: m ? 'open' : 'none' } }`)
+  check(`a right click on the header of ${edge.header} at the window's right edge (x ${edge.x} of ${(await inPage<number>('return innerWidth'))}) opens a menu`, opened.done, opened.value)
+  if (!opened.done) return
+  if (!(await clickElement('"Filter by values..."', menuItemFinder('Filter by values...')))) return
+  await menuInside('opened at the right edge')
+  if (!(await clickElement('"Apply filter" at the right edge', menuItemFinder('Apply filter')))) return
+  check('"Apply filter" closes the menu', (await menuClosed()).done)
+
+  const size = await inPage<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight }`)
+  await page.resizeWindow(900, 480)
+  const small = await until<number[]>(`() => ({ done: innerWidth === 900 && innerHeight === 480, value: [innerWidth, innerHeight] })`)
+  check('the window takes 900 × 480', small.done, small.value)
+  if (!(await openValueList('category'))) return
+  if (await menuInside('in a 900 × 480 window')) {
+    const group = await inPage<{ top: number; bottom: number } | null>(`
+      const item = (${menuItemFinder('Group by this column')})()
+      if (!item) return null
+      const r = item.getBoundingClientRect()
+      return { top: r.top, bottom: r.bottom }`)
+    check('"Group by this column" lies inside the 480 px high window', group !== null && group.bottom <= 480, group)
+  }
+  if (await clickElement('"Apply filter" in the 900 × 480 window', menuItemFinder('Apply filter'))) {
+    check('"Apply filter" closes the menu', (await menuClosed()).done)
+  }
+  await page.resizeWindow(size.width, size.height)
+  const restored = await until<number[]>(`(w, h) => ({ done: innerWidth === w && innerHeight === h, value: [innerWidth, innerHeight] })`, size.width, size.height)
+  check(`the window takes ${size.width} × ${size.height} again`, restored.done, restored.value)
+}
+
 const headerWidth = (column: string) => `() => {
   const header = (${headerFinder(column)})()
   return header ? header.getBoundingClientRect().width : -1
@@ -541,6 +717,67 @@ async function columnLayout(columns: string[]): Promise<void> {
   check('the cells of row 1 follow the new order', same(reordered.value.cells, expected), { shown: reordered.value.cells, expected })
 }
 
+// The second file: distinct structs and lists are distinct values of the menu, and unticking one
+// struct drops only its rows; a sort of doubles puts NaN after every number, as DuckDB does.
+async function menuValues(): Promise<void> {
+  const valuesSql = `read_parquet(${sqlString(valuesFile)})`
+  const rowCount = async (where: string) => Number(((await connection.runAndReadAll(
+    `SELECT count(*)::INTEGER AS n FROM ${valuesSql} WHERE ${where}`)).getRowObjectsJS()[0] as { n: number }).n)
+  const total = await rowCount('true')
+  const ready = await until<string | null>(`() => {
+    const g = grid()
+    return { done: !!g && !!g.querySelector('[role=gridcell]'), value: g ? g.getAttribute('aria-rowcount') : null }
+  }`)
+  check(`the grid shows ${valuesFile}`, ready.done && ready.value === String(total), ready.value)
+  if (!ready.done) return
+
+  for (const column of ['detail', 'pair']) {
+    const distinct = await distinctCount(column, valuesSql)
+    if (!(await openValueList(column))) return
+    const listed = await listUntil(`shown.labels.length === args[0] && new Set(shown.labels).size === args[0]
+      && shown.labels.every((l) => l.startsWith('[') || l.startsWith('{')) && shown.note === null`, distinct)
+    check(`the value list of ${column} shows its ${distinct} distinct values apart, as JSON text`, listed.done, listed.value)
+    await key('Escape')
+    check('Escape closes the menu', (await menuClosed()).done)
+  }
+
+  const label = '{"k":3,"name":"n3"}'
+  if (!(await openValueList('detail'))) return
+  if (!(await clickElement(`the value ${label}`, valueFinder(label)))) return
+  if (!(await clickElement('"Apply filter"', menuItemFinder('Apply filter')))) return
+  const kept = await rowCount('detail.k <> 3')
+  const filtered = await until<string | null>(`(n) => {
+    const g = grid()
+    return { done: g.getAttribute('aria-rowcount') === String(n), value: g.getAttribute('aria-rowcount') }
+  }`, kept)
+  check(`without ${label}, the view has DuckDB's ${kept} rows of detail.k <> 3`, filtered.done, filtered.value)
+  if (!(await openMenu('detail'))) return
+  if (!(await clickElement('"Clear filter"', menuItemFinder('Clear filter')))) return
+
+  if (!(await clickElement('the header of ratio', headerFinder('ratio')))) return
+  const numbers = await rowCount('ratio IS NOT NULL AND NOT isnan(ratio)')
+  const first = numbers - 5
+  const expected = ((await connection.runAndReadAll(
+    `SELECT id, ratio FROM ${valuesSql} ORDER BY ratio, id LIMIT 12 OFFSET ${first - 1}`,
+  )).getRowObjectsJS() as { id: number; ratio: number | null }[]).map((r) => [String(r.id), r.ratio === null ? '∅' : String(r.ratio)])
+  const around = await until<string[][]>(`(first, expected) => {
+    const s = scroller()
+    if (!window.__nanSet) {
+      s.scrollTop = (first - 1) * ${rowHeight}
+      window.__nanSet = true
+    }
+    const rows = []
+    for (let i = first; i < first + expected.length; i++) {
+      const row = rowByIndex(grid(), i)
+      if (!row || !isLoaded(row)) return { done: false, value: rows }
+      const cells = describeRow(row).cells
+      rows.push([cells[0], cells[3]])
+    }
+    return { done: JSON.stringify(rows) === JSON.stringify(expected), value: rows }
+  }`, first, expected)
+  check(`sorted by ratio, the rows around the last number (${numbers}) and the first NaN equal DuckDB's ORDER BY ratio`, around.done, { shown: around.value, expected })
+}
+
 async function main(): Promise<void> {
   session = await startDesktop(binary, [file])
   try {
@@ -568,6 +805,8 @@ async function main(): Promise<void> {
       ['filter', () => filterOut(columns, 'category', 'charlie', `category <> 'charlie'`)],
       ['null filter', () => filterOut(columns, 'note', '(null)', 'note IS NOT NULL')],
       ['grouping', () => grouping(columns)],
+      ['partial list', () => partialFilter(columns)],
+      ['menu placement', menuPlacement],
       ['columns', () => columnLayout(columns)],
     ]
     for (const [name, section] of sections) {
@@ -576,6 +815,16 @@ async function main(): Promise<void> {
       await section()
       console.log(`     (${name}: ${((Date.now() - start) / 1000).toFixed(1)} s)`)
     }
+  } finally {
+    await session.close()
+  }
+  if (chosen.length > 0 && !chosen.includes('values')) return
+  session = await startDesktop(binary, [valuesFile])
+  try {
+    page = await gridPage(session)
+    const start = Date.now()
+    await menuValues()
+    console.log(`     (values: ${((Date.now() - start) / 1000).toFixed(1)} s)`)
   } finally {
     await session.close()
   }
