@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { RowObject } from './pipeline.js'
-import { columnFailure, failureTexts, readIsolatingFailures } from './readFailures.js'
+import { columnFailure, failureTexts, isolationReadLimit, readIsolatingFailures } from './readFailures.js'
 
 const names = ['a', 'b', 'c', 'd']
 
@@ -46,6 +46,27 @@ describe('readIsolatingFailures', () => {
     const file = reads(names)
     expect(await readIsolatingFailures(file.read, names)).toEqual({ rows: [], failure: { message: 'parquet bad', columns: null } })
     expect(file.asked).toHaveLength(7)
+  })
+
+  it.each([
+    { case: 'every column fails', failing: (all: string[]) => all },
+    { case: 'one column fails', failing: (all: string[]) => [all[7_777]] },
+    { case: 'two columns fail', failing: (all: string[]) => [all[3], all[9_998]] },
+  ])('stops splitting a read of 10,000 columns within its limit where $case', async ({ failing }) => {
+    const all = Array.from({ length: 10_000 }, (_, c) => `c${c}`)
+    const bad = failing(all)
+    const asked: (readonly string[] | undefined)[] = []
+    const read = async (columns: readonly string[] | undefined): Promise<RowObject[]> => {
+      asked.push(columns)
+      if ((columns ?? all).some((name) => bad.includes(name))) throw new Error('parquet bad')
+      return [{}]
+    }
+    const result = await readIsolatingFailures(read, all)
+    expect(asked.length).toBeLessThanOrEqual(isolationReadLimit + 1)
+    // Every failing column is marked; past the limit some readable neighbours may be marked with it.
+    const marked = result.failure?.columns === null ? all : [...result.failure?.columns?.keys() ?? []]
+    for (const name of bad) expect(marked).toContain(name)
+    if (bad.length < all.length) expect(marked.length).toBeLessThan(all.length / 100)
   })
 
   it('keeps every value when only the whole read failed', async () => {

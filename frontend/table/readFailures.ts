@@ -34,6 +34,14 @@ export function failureTexts(failure: ReadFailure): string[] {
 }
 
 /**
+ * How many reads a failed read may be split into. One failing column among n is found in about
+ * 2·log2(n) reads; a file-wide failure would take 2n − 1 reads to name every column, which a file
+ * of many thousands of columns turns into a hang: past the limit, a part not yet read is marked
+ * with the failure of the read that held it.
+ */
+export const isolationReadLimit = 64
+
+/**
  * Reads rows of every column in one read; only when that fails, reads the columns again in
  * halves down to single columns, so that the columns that fail are named and the others' values
  * still show. A file-wide failure (a codec of every chunk, a damaged footer entry) fails every
@@ -48,13 +56,18 @@ export async function readIsolatingFailures(
   } catch (whole) {
     const failed = new Map<string, string>()
     const parts: RowObject[][] = []
+    let reads = 0
+    const markFailed = (subset: readonly string[], failure: unknown): void => {
+      for (const name of subset) failed.set(name, failureText(failure))
+    }
     const isolate = async (subset: readonly string[], failure: unknown): Promise<void> => {
-      if (subset.length <= 1) {
-        for (const name of subset) failed.set(name, failureText(failure))
-        return
-      }
+      if (subset.length <= 1) return markFailed(subset, failure)
       const half = Math.ceil(subset.length / 2)
       for (const part of [subset.slice(0, half), subset.slice(half)]) {
+        if (reads++ >= isolationReadLimit) {
+          markFailed(part, failure)
+          continue
+        }
         try {
           parts.push(await read(part))
         } catch (partFailure) {
