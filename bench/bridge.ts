@@ -6,12 +6,13 @@
 // page's first paint of its mounted root. Prints figures; asserts nothing.
 // Run: npx vite-node bench/bridge.ts [path of the automation build]
 import { spawnSync } from 'node:child_process'
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { writePatternFile } from './patternFile.js'
+import { processStartEpochMs } from './processStart.js'
 
 const fileBytes = 256 * 1024 * 1024
 const sliceSizes = [2 * 1024 * 1024, 16 * 1024 * 1024]
@@ -109,15 +110,6 @@ const smallRead = `
   }
   const openClose = ((performance.now() - start) * 1000) / (calls / 10)
   return { direct, invoked, openClose }`
-
-function processStartEpochMs(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-  const startTicks = Number(fields[19])
-  const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK']).stdout.toString().trim()) || 100
-  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0])
-  return Date.now() - (uptimeSeconds - startTicks / ticksPerSecond) * 1000
-}
 
 async function firstPaintEpochMs(session: DesktopSession): Promise<number> {
   return session.run<number>(`

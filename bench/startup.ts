@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url'
 import { initialReadSize, readFooterMetadata } from '../frontend/parquet/index.js'
 import { startDesktop } from '../test/desktop.js'
 import { fixturePath } from '../test/files.js'
+import { processStartEpochMs } from './processStart.js'
 
 const runs = 5
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
@@ -20,14 +21,6 @@ const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
 const shipped = binary.replace(/-automation$/, '')
 const readsWaitMs = 20_000
 const path = realpathSync(fixturePath('bench-5m.parquet'))
-
-function processStartEpochMs(pid: number): number {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19])
-  const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK']).stdout.toString().trim()) || 100
-  const uptimeSeconds = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0])
-  return Date.now() - (uptimeSeconds - startTicks / ticksPerSecond) * 1000
-}
 
 // Waits in the page for the first row's cells to hold text, then for the frame that shows them; page
 // times, with the first contentful paint (the mounted toolbar) and whether the rows were already there.
