@@ -12,11 +12,11 @@ import { existsSync } from 'node:fs'
 import { type ColumnCache, runPipeline } from '../frontend/table/pipelineRun.js'
 import { fetchRowsByIndex } from '../frontend/table/scatteredReads.js'
 import { blockSize } from '../frontend/table/tableData.js'
-import { startDesktop, type DesktopSession } from '../test/desktop.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'
-import { type GridPage, gridPage, headerFinder, menuItemFinder, quietLook } from '../test/gridPage.js'
+import { type GridPage, headerFinder, menuItemFinder, quietLook } from '../test/gridPage.js'
+import { idleFrames, loadFirstRows, ms, offsetOfRow, printScroll, type ScrollRun, scrollRun, spread, startGrid, waitLimitMs, waitLoadedAt } from './gridScroll.js'
 
 const binary = process.argv[2] ?? 'build/native/host/tabrin-automation'
 // Sections to run (scroll, lists, sort), for working on one of them; all when none is named.
@@ -32,7 +32,6 @@ const loadingFrom = 200_000
 const loadingStepRows = 40
 // A slow sort (rows scattered through the file) may take minutes on a loaded machine.
 const sortLimitMs = 600_000
-const waitLimitMs = 120_000
 
 for (const path of [gridFile, bigFile]) {
   if (!existsSync(path)) {
@@ -41,189 +40,19 @@ for (const path of [gridFile, bigFile]) {
   }
 }
 
-const ms = (value: number) => `${value.toFixed(1)} ms`
-
-function percentile(sorted: number[], p: number): number {
-  if (sorted.length === 0) return NaN
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))]
-}
-
-function spread(values: number[]): string {
-  const sorted = [...values].sort((a, b) => a - b)
-  return `p50 ${ms(percentile(sorted, 0.5))}, p95 ${ms(percentile(sorted, 0.95))}, worst ${ms(sorted[sorted.length - 1] ?? NaN)}`
-}
-
-interface ScrollRun {
-  frames: number[]
-  /** From each scroll notification to the new rows laid out, whatever ran between. */
-  latencies: number[]
-  /** The render's own work per step: its task until the rows are laid out. */
-  renders: number[]
-  /** The part of each render up to the page's elements changed, before style and layout. */
-  commits: number[]
-  placeholderFrames: number
-  rowsCovered: number
-}
-
-// Moves the scroll element by `step` pixels in every animation frame for `millis`, between `from`
-// and `to` (back and forth when `bounce`), recording the frames' timestamps, whether placeholders
-// were in view, and per step the render's own time and the time from the scroll notification to
-// the rows' new elements laid out (a capture listener on the window sees the notification before
-// the grid does; the first change of the grid's elements after it marks the commit, a forced
-// layout then ends the step).
-const scrollRun = `
-  const [from, to, step, millis, bounce] = args
-  const s = scroller()
-  const g = grid()
-  s.scrollTop = from
-  await nextFrame()
-  await nextFrame()
-  const stamps = []
-  const latencies = []
-  const renders = []
-  const commits = []
-  let placeholderFrames = 0
-  let notified = -1
-  let taskStarted = -1
-  // Posted from the notification before the grid's handler schedules its render, so this task runs
-  // just ahead of the render's own: from its start to the commit is the render's work alone.
-  const channel = new MessageChannel()
-  channel.port1.onmessage = () => { if (notified >= 0) taskStarted = performance.now() }
-  const onScroll = (event) => {
-    if (event.target !== s) return
-    notified = performance.now()
-    taskStarted = -1
-    channel.port2.postMessage(0)
-  }
-  window.addEventListener('scroll', onScroll, true)
-  const observer = new MutationObserver(() => {
-    if (notified < 0) return
-    const committed = performance.now()
-    s.scrollHeight
-    g.getBoundingClientRect()
-    const laidOut = performance.now()
-    latencies.push(laidOut - notified)
-    if (taskStarted >= 0) {
-      renders.push(laidOut - taskStarted)
-      commits.push(committed - taskStarted)
-    }
-    notified = -1
-  })
-  observer.observe(g, { childList: true, subtree: true, characterData: true })
-  const firstRow = () => { const row = firstFullRow(g, s); return row ? Number(row.getAttribute('aria-rowindex')) : 0 }
-  const startRow = firstRow()
-  let lowest = startRow, highest = startRow
-  await new Promise((resolve) => {
-    let direction = 1
-    let begun
-    const tick = (time) => {
-      stamps.push(time)
-      if (begun === undefined) begun = time
-      const a = area(s)
-      const placeholder = [...g.querySelectorAll('[role=gridcell] span')].some((bar) => {
-        const r = bar.getBoundingClientRect()
-        return r.bottom > a.top && r.top < a.bottom
-      })
-      if (placeholder) placeholderFrames++
-      const row = firstRow()
-      lowest = Math.min(lowest, row)
-      highest = Math.max(highest, row)
-      if (time - begun >= millis) return resolve()
-      let next = s.scrollTop + direction * step
-      if (next >= to) {
-        if (bounce) direction = -1
-        next = to
-      } else if (next <= from) {
-        direction = 1
-        next = from
-      }
-      s.scrollTop = next
-      requestAnimationFrame(tick)
-    }
-    requestAnimationFrame(tick)
-  })
-  window.removeEventListener('scroll', onScroll, true)
-  observer.disconnect()
-  const frames = []
-  for (let i = 1; i < stamps.length; i++) frames.push(stamps[i] - stamps[i - 1])
-  channel.port1.close()
-  return { frames, latencies, renders, commits, placeholderFrames, rowsCovered: highest - lowest }`
-
-// Frame times of the window while nothing in it changes: the pace of the display alone.
-const idleFrames = `
-  const stamps = []
-  await new Promise((resolve) => {
-    const tick = (time) => {
-      stamps.push(time)
-      if (time - stamps[0] >= args[0]) return resolve()
-      requestAnimationFrame(tick)
-    }
-    requestAnimationFrame(tick)
-  })
-  return stamps.slice(1).map((t, i) => t - stamps[i])`
-
 const quiet = quietLook
 
-async function startGrid(path: string): Promise<{ session: DesktopSession; page: GridPage }> {
-  const session = await startDesktop(binary, [path])
-  const page = await gridPage(session)
-  const ready = await page.until<number>(waitLimitMs, `() => {
-    const g = grid()
-    const row = g && rowByIndex(g, 1)
-    return { done: !!row && isLoaded(row) && !!scroller(), value: 0 }
-  }`)
-  if (!ready.done) throw new Error(`the grid of ${path} did not show its rows`)
-  return { session, page }
-}
-
-/** The scroll offset that shows `row` first, with the grid's scaled scrolling. */
-async function offsetOfRow(page: GridPage, row: number): Promise<number> {
-  return page.inPage<number>(`
-    const s = scroller()
-    const rows = Number(grid().getAttribute('aria-rowcount'))
-    const rowArea = Math.max(1, s.clientHeight - headerHeight)
-    const largest = Math.max(1, (s.scrollHeight - headerHeight) - rowArea)
-    const lastFirst = Math.max(1, rows - Math.floor(rowArea / 32))
-    return args[0] / lastFirst * largest`, row)
-}
-
-async function waitLoadedAt(page: GridPage, offset: number): Promise<void> {
-  const shown = await page.until<number>(waitLimitMs, `(offset) => {
-    const s = scroller()
-    if (Math.abs(s.scrollTop - offset) > 1) s.scrollTop = offset
-    const a = area(s)
-    const rows = rowsOf(grid()).filter((row) => { const r = row.getBoundingClientRect(); return r.bottom > a.top && r.top < a.bottom })
-    return { done: rows.length > 0 && rows.every(isLoaded), value: rows.length }
-  }`, offset)
-  if (!shown.done) throw new Error(`the rows at offset ${offset} did not load`)
-}
-
-function printScroll(what: string, run: ScrollRun): void {
-  const over16 = run.frames.filter((f) => f > 1000 / 60 + 0.5).length
-  const over50 = run.frames.filter((f) => f > 50).length
-  console.log(`${what}: ${run.frames.length} frames over ${run.rowsCovered.toLocaleString('en-US')} rows`)
-  console.log(`  frame times ${spread(run.frames)}; ${over16} over 16.7 ms, ${over50} over 50 ms`)
-  console.log(`  render of one scroll step (its task to the rows laid out) ${spread(run.renders)} over ${run.renders.length} steps`)
-  console.log(`    of which up to the elements changed ${spread(run.commits)}, the rest style and layout`)
-  console.log(`  scroll notification to the new rows laid out ${spread(run.latencies)}`)
-  console.log(`  frames with placeholders in view: ${run.placeholderFrames}`)
-}
-
 async function scrolling(page: GridPage): Promise<void> {
-  const rowPixels = (await offsetOfRow(page, 1_000)) / 1_000
-  const loadedEnd = await offsetOfRow(page, loadedRows)
-  for (let offset = 0; offset <= loadedEnd; offset += rowPixels * 300) await waitLoadedAt(page, offset)
-  await waitLoadedAt(page, 0)
-  await page.until(waitLimitMs, quiet)
+  const { end: loadedEnd, rowPixels } = await loadFirstRows(page, loadedRows)
   const idle = await page.inPage<number[]>(idleFrames, 1_000)
   console.log(`idle window, nothing changing: frame times ${spread(idle)}`)
-  const loaded = await page.inPage<ScrollRun>(scrollRun, 0, loadedEnd, loadedStepRows * rowPixels, scrollMillis, true)
+  const loaded = await page.inPage<ScrollRun>(scrollRun, { from: 0, to: loadedEnd, step: loadedStepRows * rowPixels, millis: scrollMillis, bounce: true })
   printScroll(`scrolling back and forth over the first ${loadedRows.toLocaleString('en-US')} rows, loaded`, loaded)
 
   const from = await offsetOfRow(page, loadingFrom)
   const to = await offsetOfRow(page, 999_000)
   await page.until(waitLimitMs, quiet)
-  const loading = await page.inPage<ScrollRun>(scrollRun, from, to, loadingStepRows * rowPixels, scrollMillis, false)
+  const loading = await page.inPage<ScrollRun>(scrollRun, { from, to, step: loadingStepRows * rowPixels, millis: scrollMillis, bounce: false })
   printScroll(`scrolling down from row ${loadingFrom.toLocaleString('en-US')} at ${loadingStepRows} rows a frame, loading`, loading)
 }
 
@@ -408,7 +237,7 @@ async function sortInNode(): Promise<void> {
 }
 
 async function run(path: string, body: (page: GridPage) => Promise<void>): Promise<void> {
-  const { session, page } = await startGrid(path)
+  const { session, page } = await startGrid(binary, path)
   try {
     await body(page)
   } finally {
