@@ -1,11 +1,14 @@
 import { afterAll, beforeAll } from 'vitest'
 
-/** Gives every element `height` as its client height while the calling file's tests run: happy-dom lays nothing out. */
-export function stubClientHeight(height: number): void {
+/** Gives every element `value` as its client `extent` while the calling file's tests run: happy-dom lays nothing out. */
+function stubClientExtent(extent: 'clientHeight' | 'clientWidth', value: number): void {
   beforeAll(() => {
-    Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => height })
+    Object.defineProperty(HTMLElement.prototype, extent, { configurable: true, get: () => value })
   })
   afterAll(() => {
-    delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight
+    delete (HTMLElement.prototype as { clientHeight?: number; clientWidth?: number })[extent]
   })
 }
+
+export const stubClientHeight = (height: number): void => stubClientExtent('clientHeight', height)
+export const stubClientWidth = (width: number): void => stubClientExtent('clientWidth', width)

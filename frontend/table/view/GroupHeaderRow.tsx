@@ -1,3 +1,4 @@
+import { memo, useCallback, useMemo } from 'react'
 import type { GroupEntry } from '../index.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
@@ -9,17 +10,14 @@ interface GroupHeaderRowProps {
   totalWidth: number
 }
 
-export function GroupHeaderRow({ group, groupIndex, onToggle, totalWidth }: GroupHeaderRowProps) {
+export const GroupHeaderRow = memo(function GroupHeaderRow({ group, groupIndex, onToggle, totalWidth }: GroupHeaderRowProps) {
+  const style = useMemo(() => ({ ...gridStyles.groupHeader, height: rowHeight, width: totalWidth }), [totalWidth])
+  const onClick = useCallback(() => onToggle(groupIndex), [onToggle, groupIndex])
   return (
-    <div
-      role="row"
-      aria-expanded={group.expanded}
-      style={{ ...gridStyles.groupHeader, height: rowHeight, width: totalWidth }}
-      onClick={() => onToggle(groupIndex)}
-    >
+    <div role="row" aria-expanded={group.expanded} style={style} onClick={onClick}>
       <span style={gridStyles.groupChevron}>{group.expanded ? '▾' : '▸'}</span>
       <span style={gridStyles.groupLabel}>{group.label}</span>
       <span style={gridStyles.groupCount}>({group.count.toLocaleString()})</span>
     </div>
   )
-}
+})

@@ -1,4 +1,4 @@
-import type { DragEvent, MouseEvent } from 'react'
+import { type DragEvent, type MouseEvent, memo } from 'react'
 import type { SortDirection } from '../index.js'
 import type { DragState, LayoutColumn } from './columnLayout.js'
 import { headerHeight } from './geometry.js'
@@ -29,7 +29,7 @@ const acceptMove = (event: DragEvent) => {
   if (transfer) transfer.dropEffect = 'move'
 }
 
-export function HeaderCell(props: HeaderCellProps) {
+export const HeaderCell = memo(function HeaderCell(props: HeaderCellProps) {
   const { column, visibleIndex, dragState, sortDirection, sortPriority, hasFilter, isGrouped } = props
   const { key, width } = column
   const dragged = dragState.dragKey === key
@@ -99,7 +99,7 @@ export function HeaderCell(props: HeaderCellProps) {
       />
     </div>
   )
-}
+})
 
 interface HeaderEndZoneProps {
   dragState: DragState

@@ -4,7 +4,7 @@ import { URL as NodeURL, fileURLToPath } from 'node:url'
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react'
 import userEvent, { type UserEvent } from '@testing-library/user-event'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { stubClientHeight } from '../../../test/clientHeight.js'
+import { stubClientHeight, stubClientWidth } from '../../../test/clientHeight.js'
 import type { MetadataSummary } from '../index.js'
 import { TableView } from './TableView.js'
 
@@ -21,6 +21,7 @@ const firstRow = () => screen.getAllByRole('row')[0]
 
 // An 836-pixel grid shows 25 rows.
 stubClientHeight(836)
+stubClientWidth(1200)
 afterEach(cleanup)
 
 describe('TableView over real files', () => {

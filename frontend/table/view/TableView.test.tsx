@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
 import { useState } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { stubClientHeight } from '../../../test/clientHeight.js'
+import { stubClientHeight, stubClientWidth } from '../../../test/clientHeight.js'
 import type { ColumnValue, GroupEntry, MetadataSummary, RowObject, TableData, TablePipeline } from '../index.js'
 import { emptyPipeline } from '../index.js'
 import { useTableData } from '../useTableData.js'
@@ -73,6 +73,7 @@ const scrollElement = () => screen.getByRole('grid').querySelector('div[style*="
 
 // The client height of an 836-pixel grid: 25 rows in view.
 stubClientHeight(836)
+stubClientWidth(1200)
 beforeEach(() => {
   useTableDataMock.mockReset()
   columnMenuMock.mockReset()
@@ -381,5 +382,122 @@ describe('TableView grouped', () => {
     expect(rowNumbers().slice(2)).toEqual(['2', '4'])
     expect(rowsShown().slice(2).map((row) => row.getAttribute('aria-rowindex'))).toEqual(['2', '4'])
     expect(table.ensureIndices).toHaveBeenLastCalledWith([1, 3])
+  })
+})
+
+describe('TableView with many columns', () => {
+  const namesOf = (count: number) => Array.from({ length: count }, (_, i) => `c${i}`)
+
+  /** A row whose value under `c<i>` is "<position>:<i>", made on demand: 100,000 keys a row would cost the test its time. */
+  function wideRow(position: number): RowObject {
+    const valueAt = (key: string | symbol) => (typeof key === 'string' && /^c\d+$/.test(key) ? `${position}:${key.slice(1)}` : undefined)
+    return new Proxy({}, {
+      get: (_, key) => valueAt(key),
+      has: (_, key) => valueAt(key) !== undefined,
+      getOwnPropertyDescriptor: (_, key) => {
+        const value = valueAt(key)
+        return value === undefined ? undefined : { value, enumerable: true, configurable: true, writable: false }
+      },
+    }) as RowObject
+  }
+
+  const showWide = (columns: number, rows = 1000) => showTable(fakeTable(rows, namesOf(columns), { getRow: wideRow }))
+  const scrollSideways = (left: number) => {
+    const scroller = scrollElement()
+    scroller.scrollLeft = left
+    fireEvent.scroll(scroller)
+  }
+  const cellsOfRow = (row: HTMLElement) => within(row).getAllByRole('gridcell')
+  const colIndices = (row: HTMLElement) => cellsOfRow(row).map((cell) => Number(cell.getAttribute('aria-colindex')))
+
+  // A 1,200-wide view over 150-wide columns after the 60-wide row numbers: 8 columns meet it, 3 more render on each side.
+  it.each([
+    { columns: 20, cellsPerRow: 11 },
+    { columns: 2000, cellsPerRow: 11 },
+    { columns: 100_000, cellsPerRow: 11 },
+  ])('renders as many cells for $columns columns as the view holds', ({ columns, cellsPerRow }) => {
+    showWide(columns)
+    const grid = screen.getByRole('grid')
+    expect(grid.getAttribute('aria-colcount')).toBe(String(columns))
+    expect(screen.getAllByRole('columnheader')).toHaveLength(cellsPerRow)
+    expect(rowsShown()).toHaveLength(35)
+    expect(grid.querySelectorAll('[role=gridcell]')).toHaveLength(35 * cellsPerRow)
+    expect(colIndices(rowsShown()[0])).toEqual(Array.from({ length: cellsPerRow }, (_, i) => i + 1))
+    // The spacer keeps the width of every column, so the scroll bar spans them all.
+    const spacer = rowsShown()[0].parentElement?.parentElement as HTMLElement
+    expect(spacer.style.width).toBe(`${columns * 150 + 60}px`)
+  })
+
+  it('renders the columns scrolled to, after an empty width where the ones left of them stand', () => {
+    showWide(2000)
+    scrollSideways(60 + 150 * 1000)
+    const row = rowsShown()[0]
+    expect(colIndices(row)).toEqual(Array.from({ length: 14 }, (_, i) => 998 + i))
+    expect(cellsOfRow(row)[3].textContent).toBe('0:1000')
+    const gap = cellsOfRow(row)[0].previousElementSibling as HTMLElement
+    expect(gap.style.width).toBe(`${997 * 150}px`)
+    expect(screen.getAllByRole('columnheader')[3].title).toBe('c1000')
+  })
+
+  it('shows the last column\'s values at the right end of 100,000 columns', () => {
+    showWide(100_000)
+    scrollSideways(60 + 150 * 100_000 - 1200)
+    const row = rowsShown()[0]
+    expect(colIndices(row).at(-1)).toBe(100_000)
+    expect(cellsOfRow(row).at(-1)?.textContent).toBe('0:99999')
+    expect(screen.getAllByRole('columnheader').at(-1)?.title).toBe('c99999')
+  })
+
+  it('moves a dragged column beyond the columns rendered when the drag began, keeping its header rendered', () => {
+    showWide(2000)
+    const first = screen.getAllByRole('columnheader')[0]
+    fireEvent.dragStart(first)
+    scrollSideways(60 + 150 * 2000 - 1200)
+    // The dragged header still stands, so that its drag can end.
+    expect(screen.getAllByRole('columnheader')[0]).toBe(first)
+    const endZone = screen.getByRole('grid').querySelector('[data-end-zone]') as HTMLElement
+    // Behind the last header, where the empty width of the columns not rendered ends.
+    expect((endZone.previousElementSibling as HTMLElement).title).toBe('c1999')
+    fireEvent.dragOver(endZone)
+    fireEvent.dragEnd(first)
+    const headers = screen.getAllByRole('columnheader')
+    expect(headers.at(-1)?.title).toBe('c0')
+    expect(cellsOfRow(rowsShown()[0]).at(-1)?.textContent).toBe('0:0')
+  })
+
+  it('scrolls sideways to a cell that a key moves to and renders it', () => {
+    showWide(2000)
+    const grid = screen.getByRole('grid')
+    fireEvent.keyDown(grid, { key: 'ArrowDown' })
+    fireEvent.keyDown(grid, { key: 'End' })
+    expect(scrollElement().scrollLeft).toBe(60 + 150 * 2000 - 1200)
+    const selected = grid.querySelector('[aria-selected=true]') as HTMLElement
+    expect(selected.getAttribute('aria-colindex')).toBe('2000')
+    expect(selected.textContent).toBe('0:1999')
+  })
+
+  it('resizes a column and moves the columns after it', () => {
+    showWide(2000)
+    scrollSideways(60 + 150 * 1000)
+    const header = screen.getAllByRole('columnheader')[3]
+    expect(header.title).toBe('c1000')
+    fireEvent.mouseDown(within(header).getByRole('separator'), { clientX: 500 })
+    fireEvent.mouseMove(document, { clientX: 600 })
+    fireEvent.mouseUp(document)
+    expect(screen.getAllByRole('columnheader')[3].style.width).toBe('250px')
+    expect(cellsOfRow(rowsShown()[0])[3].style.width).toBe('250px')
+    const spacer = rowsShown()[0].parentElement?.parentElement as HTMLElement
+    expect(spacer.style.width).toBe(`${2000 * 150 + 100 + 60}px`)
+  })
+})
+
+describe('TableView with a huge cell', () => {
+  it('puts a bounded prefix of the text into the page', () => {
+    const huge = 'x'.repeat(50 * 1024 * 1024)
+    showTable(fakeTable(3, ['a', 'b'], { getRow: (position) => ({ a: position === 1 ? huge : 'short', b: [huge] }) }))
+    const [first, second] = rowsShown().map((row) => within(row).getAllByRole('gridcell'))
+    expect(first[0].textContent).toBe('short')
+    expect(second[0].textContent).toBe(`${'x'.repeat(4000)}…`)
+    expect(second[1].textContent).toBe(`["${'x'.repeat(3998)}…`)
   })
 })

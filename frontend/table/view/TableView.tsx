@@ -1,6 +1,7 @@
 import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { type AsyncBuffer, type MetadataSummary, type TableData, type TablePipeline, useTableData } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
+import { gapStyleOf, withGaps } from './columnGaps.js'
 import { failureNotes, positionsIn } from './failureNotes.js'
 import { type FlatEntry, displayIndicesIn, flattenGroups } from './flatList.js'
 import { type HorizontalGeometry, headerHeight, rowNumberWidth, scrollColumnIntoView } from './geometry.js'
@@ -11,6 +12,7 @@ import { type RowContext, renderGroupedRows, renderPlainRows } from './renderRow
 import { gridStyles } from './styles.js'
 import { useActiveCell } from './useActiveCell.js'
 import { useColumnLayout } from './useColumnLayout.js'
+import { useColumnWindow } from './useColumnWindow.js'
 import { useContainerSize } from './useContainerSize.js'
 import { useVirtualRows } from './useVirtualRows.js'
 
@@ -69,11 +71,30 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   const virtual = useVirtualRows(size.height, rowCount, metadata)
   const { startIndex, endIndex, scrollEl, scrollToRow } = virtual
 
+  const rowNumWidth = rowNumberWidth(filteredRowCount)
+  const { dragState } = layout
+  // The dragged header stays rendered wherever the view scrolls to, so that its drag can end.
+  const dragged = useMemo(() => {
+    if (dragState.dragKey === null) return null
+    const index = visibleColumns.findIndex((column) => column.key === dragState.dragKey)
+    return index < 0 ? null : index
+  }, [dragState.dragKey, visibleColumns])
+  const columnWindow = useColumnWindow(visibleColumns, rowNumWidth, size.width, scrollEl, dragged)
+  const onScroll = useCallback(() => {
+    virtual.onScroll()
+    columnWindow.onScroll()
+  }, [virtual.onScroll, columnWindow.onScroll])
+  const widths = useMemo(() => visibleColumns.map((column) => column.width), [visibleColumns])
+
   const horizontal = useRef<HorizontalGeometry>({ rowNumWidth: 50, widths: [] })
+  const recordColumns = columnWindow.onScroll
   const scrollIntoView = useCallback((row: number, col: number) => {
     scrollToRow(row)
-    if (scrollEl.current) scrollColumnIntoView(scrollEl.current, horizontal.current, col)
-  }, [scrollToRow, scrollEl])
+    if (!scrollEl.current) return
+    scrollColumnIntoView(scrollEl.current, horizontal.current, col)
+    // Render the columns now in view with this key's render, not with the scroll notification after it.
+    recordColumns()
+  }, [scrollToRow, scrollEl, recordColumns])
   const isSelectable = useMemo(
     () => (flat ? (row: number) => flat[row]?.type === 'row' : undefined),
     [flat],
@@ -139,11 +160,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     )
   }
 
-  const rowNumWidth = rowNumberWidth(filteredRowCount)
-  horizontal.current = { rowNumWidth, widths: visibleColumns.map((column) => column.width) }
+  horizontal.current = { rowNumWidth, widths }
   const fullWidth = totalWidth + rowNumWidth
+  const { rendered } = columnWindow
   const context: RowContext = {
-    columns: visibleColumns,
+    columns: rendered,
     getRow: table.getRow,
     getRowFailure: table.getRowFailure,
     rowNumWidth,
@@ -173,17 +194,17 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
       onKeyDown={onKeyDown}
     >
       <style>{shimmerKeyframes}</style>
-      <div ref={virtual.scrollRef} style={gridStyles.scrollContainer} onScroll={virtual.onScroll} onClick={focusGrid}>
+      <div ref={virtual.scrollRef} style={gridStyles.scrollContainer} onScroll={onScroll} onClick={focusGrid}>
         <div style={{ ...gridStyles.headerRow, width: fullWidth, minWidth: '100%' }}>
           <div style={{ ...gridStyles.rowNumHeader, width: rowNumWidth, minWidth: rowNumWidth, height: headerHeight }}>
             <LogoMark size={18} color="#94a3b8" />
           </div>
-          {visibleColumns.map((column, visibleIndex) => (
+          {withGaps(rendered, ({ column, index }) => (
             <HeaderCell
               key={column.key}
               column={column}
-              visibleIndex={visibleIndex}
-              dragState={layout.dragState}
+              visibleIndex={index}
+              dragState={dragState}
               sortDirection={table.getSortDirection(column.key)}
               sortPriority={table.getSortPriority(column.key)}
               hasFilter={table.getFilter(column.key) !== undefined}
@@ -196,8 +217,9 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
               onContextMenu={openMenu}
             />
           ))}
+          {dragState.dragKey !== null && columnWindow.gapAfter > 0 && <div style={gapStyleOf(columnWindow.gapAfter)} />}
           <HeaderEndZone
-            dragState={layout.dragState}
+            dragState={dragState}
             totalColumns={visibleColumns.length}
             onDragOverEnd={layout.updateDragOverEnd}
             onDragEnd={layout.endDrag}

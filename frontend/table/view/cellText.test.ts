@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../index.js'
-import { cellText } from './cellText.js'
+import { boundedText, cellText, cellTextLimit } from './cellText.js'
 
 const big = 2n ** 53n + 1n
 
@@ -36,5 +36,23 @@ describe('cellText', () => {
     const record: { [name: string]: ColumnValue } = {}
     Object.defineProperty(record, '__proto__', { value: 1, enumerable: true, writable: true, configurable: true })
     expect(cellText(record)).toBe('{"__proto__":1}')
+  })
+})
+
+describe('boundedText', () => {
+  const a = (n: number) => 'a'.repeat(n)
+
+  it.each<[string, string, string]>([
+    ['an empty text', '', ''],
+    ['a text at the limit, whole', a(cellTextLimit), a(cellTextLimit)],
+    ['a text one past the limit, cut at the limit with an ellipsis', a(cellTextLimit + 1), a(cellTextLimit) + '…'],
+    ['fifty megabytes, cut the same way', a(50 * 1024 * 1024), a(cellTextLimit) + '…'],
+  ])('%s', (_name, text, shown) => {
+    expect(boundedText(text)).toBe(shown)
+  })
+
+  it('bounds the JSON text of a nested value', () => {
+    const shown = boundedText(cellText({ text: a(cellTextLimit), n: 1 }))
+    expect(shown).toBe('{"text":"' + a(cellTextLimit - 9) + '…')
   })
 })

@@ -1,14 +1,14 @@
 import type { ReactNode } from 'react'
 import type { GroupEntry, ReadFailure, RowObject } from '../index.js'
-import type { LayoutColumn } from './columnLayout.js'
 import type { FlatEntry } from './flatList.js'
 import { GroupHeaderRow } from './GroupHeaderRow.js'
 import { TableRow } from './TableRow.js'
 import type { ActiveCell } from './useActiveCell.js'
+import type { RenderedColumn } from './useColumnWindow.js'
 
 /** What every rendered data row needs besides its positions. */
 export interface RowContext {
-  columns: readonly LayoutColumn[]
+  columns: readonly RenderedColumn[]
   getRow: (position: number) => RowObject | undefined
   getRowFailure: (position: number) => ReadFailure | undefined
   rowNumWidth: number

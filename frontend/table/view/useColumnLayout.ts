@@ -23,16 +23,19 @@ interface ColumnLayout {
 }
 
 interface Layout {
+  /** The list the layout was built from, compared by identity before its keys are. */
+  given: readonly string[]
   keys: readonly string[]
   columns: readonly LayoutColumn[]
 }
 
-const freshLayout = (keys: readonly string[]): Layout => ({ keys: [...keys], columns: buildLayout(keys) })
+const freshLayout = (keys: readonly string[]): Layout => ({ given: keys, keys: [...keys], columns: buildLayout(keys) })
 
 /** The grid's columns in display order with their widths; a new key list starts over with the defaults. */
 export function useColumnLayout(keys: readonly string[]): ColumnLayout {
   let [layout, setLayout] = useState(() => freshLayout(keys))
-  if (!sameKeys(layout.keys, keys)) {
+  // The same list is met in nearly every render: a file's thousands of keys are compared only when it is a new one.
+  if (layout.given !== keys && !sameKeys(layout.keys, keys)) {
     layout = freshLayout(keys)
     setLayout(layout)
   }
@@ -40,8 +43,11 @@ export function useColumnLayout(keys: readonly string[]): ColumnLayout {
   const [resizeState, setResizeState] = useState<ResizeState>(restingResize)
 
   // The latest values, for operations called twice or many times between renders (drop then drag end, pointer moves).
-  const latest = useRef({ columns: layout.columns, drag: dragState, resize: resizeState })
+  const visibleColumns = useMemo(() => visibleOf(layout.columns), [layout.columns])
+  const totalWidth = useMemo(() => totalWidthOf(visibleColumns), [visibleColumns])
+  const latest = useRef({ columns: layout.columns, visible: visibleColumns, drag: dragState, resize: resizeState })
   latest.current.columns = layout.columns
+  latest.current.visible = visibleColumns
   const setDrag = useCallback((drag: DragState) => {
     latest.current.drag = drag
     setDragState(drag)
@@ -59,13 +65,13 @@ export function useColumnLayout(keys: readonly string[]): ColumnLayout {
 
   const startDrag = useCallback((key: string) => setDrag({ dragKey: key, insertIndex: null }), [setDrag])
   const updateDragOver = useCallback((key: string, offsetX: number, width: number) => {
-    const { drag, columns } = latest.current
-    const next = dragOver(drag, visibleOf(columns), key, offsetX, width)
+    const { drag, visible } = latest.current
+    const next = dragOver(drag, visible, key, offsetX, width)
     if (next !== drag) setDrag(next)
   }, [setDrag])
   const updateDragOverEnd = useCallback(() => {
-    const { drag, columns } = latest.current
-    const next = dragOverEnd(drag, visibleOf(columns).length)
+    const { drag, visible } = latest.current
+    const next = dragOverEnd(drag, visible.length)
     if (next !== drag) setDrag(next)
   }, [setDrag])
   const endDrag = useCallback(() => {
@@ -93,11 +99,10 @@ export function useColumnLayout(keys: readonly string[]): ColumnLayout {
     [editColumns],
   )
 
-  const visibleColumns = useMemo(() => visibleOf(layout.columns), [layout.columns])
   return {
     columns: layout.columns,
     visibleColumns,
-    totalWidth: totalWidthOf(visibleColumns),
+    totalWidth,
     startDrag,
     updateDragOver,
     updateDragOverEnd,
