@@ -36,8 +36,12 @@ const tools = `
     index: Number(row.getAttribute('aria-rowindex')),
     number: row.firstElementChild ? row.firstElementChild.textContent : null,
     cells: cellsOf(row).map((cell) => cell.textContent),
+    cols: cellsOf(row).map((cell) => Number(cell.getAttribute('aria-colindex'))),
     loaded: isLoaded(row),
   })
+  // Only the columns in view and a few beside them are rendered: their texts are compared with those of the expected row.
+  const cellsMatch = (shown, expected) => !!shown && !!expected && shown.cells.length > 0
+    && shown.cells.every((text, i) => text === expected[shown.cols[i] - 1])
   const rowByIndex = (g, index) => g.querySelector('[role=row][aria-rowindex="' + index + '"]')
   const inside = (rect, a) => rect.top >= a.top - 1 && rect.bottom <= a.bottom + 1 && rect.left >= a.left - 1 && rect.right <= a.right + 1
   // Rows rendered above, inside and below the visible row area.
@@ -92,12 +96,19 @@ export interface Outcome<T> {
   value: T
 }
 
-/** A row as the page shows it: its aria-rowindex, row number and cell texts. */
+/** A row as the page shows it: its aria-rowindex, row number and the texts of its rendered cells. */
 export interface ShownRow {
   index: number
   number: string | null
   cells: string[]
+  /** The aria-colindex of each rendered cell: 1 for the first column. */
+  cols: number[]
   loaded: boolean
+}
+
+/** Whether the rendered cells of `shown` (some at least) hold the texts of `expected`, a whole row, at their columns. */
+export function cellsMatch(shown: ShownRow | null | undefined, expected: readonly string[] | undefined): boolean {
+  return !!shown && !!expected && shown.cells.length > 0 && shown.cells.every((text, i) => text === expected[shown.cols[i] - 1])
 }
 
 export interface GridPage {

@@ -12,7 +12,7 @@ import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { duckdb, sqlString } from '../../test/duckdb.js'
 import { fixturePath } from '../../test/files.js'
 import {
-  type GridPage, type Outcome, type ShownRow, gridPage, headerFinder, menuItemFinder, quietLook, valueFinder,
+  type GridPage, type Outcome, type ShownRow, cellsMatch, gridPage, headerFinder, menuItemFinder, quietLook, valueFinder,
 } from '../../test/gridPage.js'
 import { check, failures } from '../../test/desktopChecks.js'
 
@@ -119,7 +119,7 @@ async function scrolling(columns: string[]): Promise<void> {
   const expectedFirst = await reference(columns, '', 'id', comparedRows)
   check(
     'the first rows show DuckDB\'s first rows',
-    first.done && same(first.value.map((r) => r.cells), expectedFirst) && first.value.every((r, i) => r.number === String(i + 1)),
+    first.done && first.value.every((r, i) => cellsMatch(r, expectedFirst[i]) && r.number === String(i + 1)),
     first.value.slice(0, 2),
   )
   await checkPlacement('at the top')
@@ -149,7 +149,7 @@ async function scrolling(columns: string[]): Promise<void> {
       middle.value,
     )
     const [expected] = await reference(columns, '', 'id', 1, expectedFirstRow)
-    check('half way down, that row shows DuckDB\'s values of the row', row !== null && same(row.cells, expected), { row, expected })
+    check('half way down, that row shows DuckDB\'s values of the row', cellsMatch(row, expected), { row, expected })
   }
   await checkPlacement('half way down')
 
@@ -167,7 +167,7 @@ async function scrolling(columns: string[]): Promise<void> {
     end.done && end.value.last?.number === String(fileRowCount),
     end.value,
   )
-  check('scrolled to the end, the last row shows DuckDB\'s values of the last row', same(end.value.last?.cells, expectedLast), {
+  check('scrolled to the end, the last row shows DuckDB\'s values of the last row', cellsMatch(end.value.last, expectedLast), {
     shown: end.value.last?.cells,
     expectedLast,
   })
@@ -308,7 +308,7 @@ async function viewShows(rows: number, expected: string[][]): Promise<Outcome<{ 
       first.push(describeRow(row))
     }
     const done = count === rows && first.length === expected.length
-      && first.every((row, i) => row.number === String(i + 1) && JSON.stringify(row.cells) === JSON.stringify(expected[i]))
+      && first.every((row, i) => row.number === String(i + 1) && cellsMatch(row, expected[i]))
     return { done, value: { count, first: first.slice(0, 3) } }
   }`, rows, expected)
 }
@@ -394,7 +394,7 @@ async function filterOut(columns: string[], column: string, label: string, where
     return { done: !!row && isLoaded(row), value: row ? describeRow(row) : null }
   }`, expectedCount)
   const [expectedLast] = await reference(columns, where, 'id DESC', 1)
-  check(`the filtered view's last row ${expectedCount} equals DuckDB's`, end.done && same(end.value?.cells, expectedLast), {
+  check(`the filtered view's last row ${expectedCount} equals DuckDB's`, end.done && cellsMatch(end.value, expectedLast), {
     shown: end.value,
     expectedLast,
   })
@@ -447,7 +447,7 @@ async function grouping(columns: string[]): Promise<void> {
         after.push(describeRow(row))
       }
       const chevron = head ? head.firstElementChild.textContent : null
-      const done = chevron === '▾' && after.length === n && after.every((r, i) => JSON.stringify(r.cells) === JSON.stringify(expected[i]))
+      const done = chevron === '▾' && after.length === n && after.every((r, i) => cellsMatch(r, expected[i]))
       return { done, value: { chevron, rows: after.slice(0, 3) } }
     }`, comparedRows, expectedRows)
     check(`a click on the group ${first} opens it ("▾") with DuckDB's rows of the group in file order`, opened.done, opened.value)
@@ -706,15 +706,16 @@ async function columnLayout(columns: string[]): Promise<void> {
   await page.xdotool('mouseup', '1')
   const order = [...columns.filter((c) => c !== 'id')]
   order.splice(order.indexOf('code') + 1, 0, 'id')
-  const reordered = await until<{ headers: string[]; cells: string[] }>(`(order) => {
+  // The headers rendered are the first ones of the new order, as many as the view holds.
+  const reordered = await until<{ headers: string[]; row: Row | null }>(`(order) => {
     const headers = [...document.querySelectorAll('[role=columnheader]')].map((h) => h.title)
     const row = rowByIndex(grid(), 1)
-    const cells = row ? describeRow(row).cells : []
-    return { done: JSON.stringify(headers) === JSON.stringify(order), value: { headers, cells } }
+    const done = headers.length > order.indexOf('id') && JSON.stringify(headers) === JSON.stringify(order.slice(0, headers.length))
+    return { done, value: { headers, row: row ? describeRow(row) : null } }
   }`, order)
   const [expected] = await reference(order, '', 'id', 1)
   check('dropped there, id becomes the column after code', reordered.done, reordered.value.headers)
-  check('the cells of row 1 follow the new order', same(reordered.value.cells, expected), { shown: reordered.value.cells, expected })
+  check('the cells of row 1 follow the new order', cellsMatch(reordered.value.row, expected), { shown: reordered.value.row, expected })
 }
 
 // The second file: distinct structs and lists are distinct values of the menu, and unticking one
@@ -790,11 +791,12 @@ async function main(): Promise<void> {
     }`)
     check('the grid shows the file named on the command line', ready.done && ready.value.rows === String(fileRowCount), ready.value)
     if (!ready.done) return
-    const columns = ready.value.columns
+    const columns = described.map((c) => c.column_name)
+    const shown = ready.value.columns
     check(
-      'the header shows the file\'s columns in order',
-      same(columns, described.map((c) => c.column_name)),
-      columns,
+      'the header shows the file\'s first columns in order, as many as the view holds',
+      shown.length > 0 && shown.length < columns.length && same(shown, columns.slice(0, shown.length)),
+      shown,
     )
 
     const sections: [string, () => Promise<void>][] = [
