@@ -10,6 +10,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/handoff.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/offline_filter.hpp"
 #include "platform/gtk/scheme.hpp"
 #include "platform/gtk/window.hpp"
 #include "platform/runtime/page_extension.hpp"
@@ -68,6 +69,8 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   if (!context.assets || !context.access) return "the application context has no assets or no access check";
   raise_descriptor_limit();
   if (!gtk_init_check(nullptr, nullptr)) return "GTK could not be initialised (is a display available?)";
+  // A viewer that writes nothing keeps no list of the files picked in its chooser.
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   if (!g_file_test(sandbox_launcher, G_FILE_TEST_IS_EXECUTABLE)) {
     return std::string("the web process runs confined, which needs bubblewrap at ") + sandbox_launcher;
   }
@@ -82,13 +85,19 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   const std::string key = make_bridge_key();
   Bridge bridge(key, *context.access, services, builder.command_handler());
 
-  const auto web_context = gtk::adopt_ref(webkit_web_context_new());
+  // Before the web context exists: compiling runs the main context, which must not yet serve anything.
+  const auto offline = gtk::make_offline_filter();
+  if (offline.error) return *offline.error;
+
+  // No cache, cookies or storage on disk: the page keeps nothing between runs.
+  const auto web_context = gtk::adopt_ref(webkit_web_context_new_ephemeral());
   auto handoff = confine_web_process(web_context.get(), key) ? std::make_shared<gtk::ViewHandoff>(bridge) : nullptr;
   // The server outlives the web context that calls it.
   gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label, handoff);
   server.register_on(web_context.get());
 
   const auto scripts = gtk::adopt_ref(webkit_user_content_manager_new());
+  webkit_user_content_manager_add_filter(scripts.get(), offline.filter.get());
   add_start_script(scripts.get(), bridge_script(key));
   for (Service* service : services) {
     const std::string init = service->init_script();

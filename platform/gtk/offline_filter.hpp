@@ -1,0 +1,25 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+
+namespace tabrin::platform::gtk {
+
+// A content rule list that blocks every load of the page that is not for the embedded front end:
+// fetches, beacons, images, scripts, frames, WebSockets and event streams alike, so the page can
+// reach no network whatever it runs.
+struct OfflineFilter {
+  GObjectPtr<WebKitUserContentFilter> filter;
+  std::optional<std::string> error;  // set when the rules could not be compiled
+};
+
+// Compiles the rules, running the default main context until the engine is done; call it before
+// any window exists. The engine compiles into a folder, so a private one is made under the system's
+// temporary folder and removed again at once: nothing stays behind.
+OfflineFilter make_offline_filter();
+
+}  // namespace tabrin::platform::gtk
