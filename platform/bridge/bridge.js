@@ -30,6 +30,7 @@
   const defineProperty = Object.defineProperty
   const NativeArrayBuffer = ArrayBuffer
   const isSafeInteger = Number.isSafeInteger
+  const hasOwn = Object.hasOwn
 
   // The web process's reads of the files the host opened for this page, when the program has them:
   // the host hands over each opened file's descriptor, with what the grant allows of it. Taken out of
@@ -42,13 +43,16 @@
 
   const isId = (value) => isSafeInteger(value) && value >= 0 && value <= 0xffffffff
 
+  // An argument exactly as the host reads it from the record: an own key, never an inherited one.
+  const argument = (args, name) => (hasOwn(args, name) ? args[name] : undefined)
+
   // The reply of a read, seek or close served in the web process; undefined when it cannot serve
   // the call (no descriptor for the id, not granted, a failure), which then goes to the host, whose
-  // reply or refusal stands.
+  // reply or refusal stands. `args` is the record parsed back from the very text sent to the host.
   function served(command, args) {
+    const rid = argument(args, 'rid')
     if (command === 'plugin:fs|read') {
-      const rid = args.rid
-      const len = args.len
+      const len = argument(args, 'len')
       if (!isId(rid) || !isSafeInteger(len) || len < 0 || len > largestRead) return undefined
       // The read reply: the bytes read, zeros to len, the count as 8 bytes, most significant first.
       const reply = new NativeArrayBuffer(len + trailerBytes)
@@ -59,15 +63,14 @@
       return reply
     }
     if (command === 'plugin:fs|seek') {
-      const rid = args.rid
-      const offset = args.offset
-      const whence = args.whence
+      const offset = argument(args, 'offset')
+      const whence = argument(args, 'whence')
       if (!isId(rid) || !isSafeInteger(offset) || (whence !== 0 && whence !== 1 && whence !== 2)) return undefined
       const position = apply(files, undefined, [key, 'seek', rid, offset, whence])
       return position < 0 ? undefined : position
     }
     // Dropped here first, so no read after the close is served from this process.
-    if (command === 'plugin:resources|close' && isId(args.rid)) apply(files, undefined, [key, 'close', args.rid])
+    if (command === 'plugin:resources|close' && isId(rid)) apply(files, undefined, [key, 'close', rid])
     return undefined
   }
 
@@ -111,16 +114,24 @@
   }
 
   async function invoke(command, args = {}) {
-    if (files !== undefined && args !== null && typeof args === 'object') {
-      const reply = served(command, args)
-      if (reply !== undefined) return reply
+    // One reading of each: the name as a text and the record as JSON text, so that what is served
+    // here and what the host is asked are decided on the same values, whatever a `toString` or a
+    // `toJSON` would answer the next time.
+    const name = `${command}`
+    const body = stringify(args ?? {})
+    if (files !== undefined && typeof body === 'string') {
+      const record = parse(body)
+      if (record !== null && typeof record === 'object') {
+        const reply = served(name, record)
+        if (reply !== undefined) return reply
+      }
     }
     // Options without a prototype, so no inherited getter is consulted while fetch reads them.
-    const response = await nativeFetch(endpoint + encode(command), {
+    const response = await nativeFetch(endpoint + encode(name), {
       __proto__: null,
       method: 'POST',
       headers: { __proto__: null, 'Content-Type': 'application/json', '@KEY_HEADER@': key },
-      body: stringify(args ?? {}),
+      body,
       cache: 'no-store',
     })
     if (!apply(responseOk, response, [])) throw new NativeError(await apply(responseText, response, []))
