@@ -1,10 +1,28 @@
 #include <gtk/gtk.h>
 
 #include "platform/app/native_dialogs.hpp"
+#include "platform/gtk/dialog_owner.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/main_thread.hpp"
 
 namespace tabrin::platform {
+namespace gtk {
+namespace {
+
+GtkWindow* owner = nullptr;  // weak: cleared by GObject when the window goes
+
+}  // namespace
+
+void set_dialog_owner(GtkWindow* window) {
+  if (owner) g_object_remove_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
+  owner = window;
+  if (owner) g_object_add_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
+}
+
+GtkWindow* dialog_owner() { return owner; }
+
+}  // namespace gtk
+
 namespace {
 
 using gtk::GCharPtr;
@@ -33,8 +51,10 @@ class GtkDialogs : public DialogBackend {
 
   static void show_chooser(const std::vector<FileFilter>& filters, std::function<void(std::optional<std::string>)> done) {
     auto pending = std::make_unique<Pending>();
-    pending->chooser = gtk::adopt_ref(gtk_file_chooser_native_new("Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                                  "_Open", "_Cancel"));
+    pending->chooser = gtk::adopt_ref(gtk_file_chooser_native_new("Open File", gtk::dialog_owner(),
+                                                                  GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+    // Modal to the window, so the page takes no input (another Ctrl+O) while the user chooses.
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->chooser.get()), TRUE);
     pending->done = std::move(done);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser.get());
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
@@ -70,7 +90,8 @@ class GtkDialogs : public DialogBackend {
     const GtkButtonsType type = buttons == MessageButtons::ok          ? GTK_BUTTONS_OK
                                 : buttons == MessageButtons::ok_cancel ? GTK_BUTTONS_OK_CANCEL
                                                                        : GTK_BUTTONS_YES_NO;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, type, "%s", message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(gtk::dialog_owner(), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, type, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? "Tabrin" : title.c_str());
     auto owned = std::make_unique<std::function<void(bool)>>(std::move(done));
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/gtk/dialog_owner.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/scheme.hpp"
 
@@ -64,6 +65,7 @@ AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, Web
     gtk_window_set_icon(window, pixbuf.get());
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  set_dialog_owner(window);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", scripts,
                                        "is-controlled-by-automation", controlled_by_automation, nullptr));

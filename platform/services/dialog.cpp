@@ -46,10 +46,19 @@ bool DialogService::handle(std::string_view command, Call& call) {
   if (command == "open") {
     const auto options = args.optional_record("options").value_or(nlohmann::json::object());
     auto filters = read_filters(options);
+    // Decided where the calls arrive, in their order: the page's callers take null for "nothing
+    // picked", so a second request changes nothing and the first chooser answers its own.
+    if (choosing_->exchange(true)) {
+      reply->json(std::string("null"));
+      return true;
+    }
     // The dialog itself is shown by the backend on the window's thread; the task only hands it over,
     // so other calls keep flowing while it is up.
-    call.tasks->spawn([scope = scope_, backend = backend_, reply, filters = std::move(filters)]() mutable {
-      backend->pick_file(std::move(filters), [scope, reply](std::optional<std::string> picked) {
+    call.tasks->spawn([scope = scope_, backend = backend_, choosing = choosing_, reply,
+                       filters = std::move(filters)]() mutable {
+      backend->pick_file(std::move(filters), [scope, choosing, reply](std::optional<std::string> picked) {
+        // Free again before the reply, so the page may open the next one as soon as it has this one.
+        choosing->store(false);
         // Runs inside the toolkit's response handler, which no exception may leave.
         try {
           if (!picked) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,7 +30,8 @@ class DialogBackend {
 };
 
 // The "dialog" service: the open dialog admits the picked file to the file service's scope
-// before it replies; message, confirm and ask serve the page's replaced alert and confirm.
+// before it replies; message, confirm and ask serve the page's replaced alert and confirm. One open
+// dialog at a time: a request while one is up is answered null, as a cancel, and shows nothing.
 class DialogService : public Service {
  public:
   DialogService(std::shared_ptr<PermittedScope> scope, std::shared_ptr<DialogBackend> backend)
@@ -41,6 +43,7 @@ class DialogService : public Service {
  private:
   std::shared_ptr<PermittedScope> scope_;
   std::shared_ptr<DialogBackend> backend_;
+  std::shared_ptr<std::atomic<bool>> choosing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace tabrin::platform

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/bridge/args.hpp"
 #include "platform/runtime/tasks.hpp"
 #include "platform/tests/fakes.hpp"
@@ -20,8 +24,31 @@ class ScriptedDialogs : public DialogBackend {
   MessageButtons seen_buttons = MessageButtons::ok;
   std::string seen_message;
 
+  // While set, a chooser stays up until `answer_held` answers it.
+  bool hold = false;
+
   void pick_file(std::vector<FileFilter> filters, std::function<void(std::optional<std::string>)> done) override {
     seen_filters = std::move(filters);
+    if (!hold) {
+      done(pick);
+      return;
+    }
+    const std::lock_guard lock(mutex_);
+    held_.push_back(std::move(done));
+    shown_.notify_all();
+  }
+  // Waits until `count` choosers have been held up, and says how many there are.
+  std::size_t wait_for_held(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    shown_.wait_for(lock, std::chrono::seconds(30), [&] { return held_.size() >= count; });
+    return held_.size();
+  }
+  void answer_held(std::size_t index) {
+    std::function<void(std::optional<std::string>)> done;
+    {
+      const std::lock_guard lock(mutex_);
+      done = std::move(held_.at(index));
+    }
     done(pick);
   }
   void message_box(std::string, std::string message, MessageButtons buttons, std::function<void(bool)> done) override {
@@ -29,6 +56,11 @@ class ScriptedDialogs : public DialogBackend {
     seen_buttons = buttons;
     done(accept);
   }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable shown_;
+  std::vector<std::function<void(std::optional<std::string>)>> held_;
 };
 
 struct DialogFixture : ::testing::Test {
@@ -37,7 +69,8 @@ struct DialogFixture : ::testing::Test {
   TaskRuntime tasks{1};
   DialogService service{scope, dialogs};
 
-  std::shared_ptr<Outcome> send(const std::string& command, const char* args) {
+  // The call's outcome, which may still be pending.
+  std::shared_ptr<Outcome> start(const std::string& command, const char* args) {
     TestCall test(command, nlohmann::json::parse(args), nullptr, &tasks);
     auto outcome = test.outcome;
     try {
@@ -45,6 +78,10 @@ struct DialogFixture : ::testing::Test {
     } catch (const ArgsError& e) {
       test.call.reply->refuse(e.what());
     }
+    return outcome;
+  }
+  std::shared_ptr<Outcome> send(const std::string& command, const char* args) {
+    auto outcome = start(command, args);
     outcome->wait();
     return outcome;
   }
@@ -80,6 +117,31 @@ TEST_F(DialogFixture, CancelledDialogRepliesNullAndAdmitsNothing) {
   dialogs->pick.reset();
   EXPECT_EQ(send("open", page_open_args)->text, "null");
   EXPECT_FALSE(scope->allows("/data/ü picked.parquet"));
+}
+
+TEST_F(DialogFixture, OpenWhileAChooserIsUpIsAnsweredNullAndShowsNoOther) {
+  dialogs->hold = true;
+  dialogs->pick = "/data/first.parquet";
+  const auto first = start("open", page_open_args);
+  ASSERT_EQ(dialogs->wait_for_held(1), 1u);
+
+  dialogs->pick = "/data/second.parquet";
+  EXPECT_EQ(send("open", page_open_args)->text, "null");
+  EXPECT_EQ(dialogs->wait_for_held(1), 1u);
+  EXPECT_FALSE(scope->allows("/data/second.parquet"));
+
+  dialogs->pick = "/data/first.parquet";
+  dialogs->answer_held(0);
+  first->wait();
+  EXPECT_EQ(first->text, "\"/data/first.parquet\"");
+
+  // Once answered, the next request shows a chooser again.
+  dialogs->pick = "/data/third.parquet";
+  const auto third = start("open", page_open_args);
+  ASSERT_EQ(dialogs->wait_for_held(2), 2u);
+  dialogs->answer_held(1);
+  third->wait();
+  EXPECT_EQ(third->text, "\"/data/third.parquet\"");
 }
 
 TEST_F(DialogFixture, BadFiltersAreRefusedAsInvalidArgs) {
