@@ -36,11 +36,4 @@ struct GBytesUnref {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
-struct GMainLoopUnref {
-  void operator()(GMainLoop* l) const {
-    if (l) g_main_loop_unref(l);
-  }
-};
-using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
-
 }  // namespace tabrin::platform::gtk

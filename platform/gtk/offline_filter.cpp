@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <memory>
 #include <string_view>
 
 #include "platform/gtk/scheme.hpp"
@@ -9,11 +10,15 @@
 namespace tabrin::platform::gtk {
 namespace {
 
-// Block everything, then let the app's own origin through again.
+// Block everything, then let the app's own origin through again, with the blobs it makes: the
+// engine reads a dropped file's bytes through a blob URL of the page's origin.
 std::string offline_rules() {
-  return std::string(R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)") +
-         R"({"trigger":{"url-filter":"^)" + std::string(app_origin) +
-         R"(/"},"action":{"type":"ignore-previous-rules"}}])";
+  std::string rules = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+  for (const std::string_view prefix : {"^", "^blob:"}) {
+    rules += R"(,{"trigger":{"url-filter":")" + std::string(prefix) + std::string(app_origin) +
+             R"(/"},"action":{"type":"ignore-previous-rules"}})";
+  }
+  return rules + "]";
 }
 
 void remove_folder(const char* path) {
@@ -28,46 +33,52 @@ void remove_folder(const char* path) {
 }
 
 struct Compiling {
-  GMainLoopPtr loop;
-  OfflineFilter result;
+  GCharPtr folder;
+  GObjectPtr<WebKitUserContentFilterStore> store;
+  std::function<void(OfflineFilter)> done;
 };
+
+void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Compiling> compiling(static_cast<Compiling*>(data));
+  OfflineFilter compiled;
+  GError* failure = nullptr;
+  compiled.filter.reset(
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &failure));
+  if (failure) {
+    compiled.error = std::string("the page's content rules did not compile: ") + failure->message;
+    g_error_free(failure);
+  } else if (!compiled.filter) {
+    compiled.error = "the page's content rules did not compile";
+  }
+  // The compiled rules are mapped in memory by now; the file is not read again.
+  remove_folder(compiling->folder.get());
+  // No exception may unwind through the main loop.
+  try {
+    compiling->done(std::move(compiled));
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
-OfflineFilter make_offline_filter() {
+void compile_offline_filter(std::function<void(OfflineFilter)> done) {
   GError* error = nullptr;
-  const GCharPtr folder(g_dir_make_tmp("tabrin-rules-XXXXXX", &error));
+  GCharPtr folder(g_dir_make_tmp("tabrin-rules-XXXXXX", &error));
   if (!folder) {
-    std::string text = std::string("no folder to compile the page's content rules in: ") + error->message;
+    OfflineFilter failed;
+    failed.error = std::string("no folder to compile the page's content rules in: ") + error->message;
     g_error_free(error);
-    return {nullptr, std::move(text)};
+    done(std::move(failed));
+    return;
   }
-  Compiling compiling;
-  {
-    const auto store = adopt_ref(webkit_user_content_filter_store_new(folder.get()));
-    const std::string rules = offline_rules();
-    const GBytesPtr source(g_bytes_new(rules.data(), rules.size()));
-    compiling.loop.reset(g_main_loop_new(nullptr, FALSE));
-    webkit_user_content_filter_store_save(
-        store.get(), "offline", source.get(), nullptr,
-        +[](GObject* object, GAsyncResult* result, gpointer data) {
-          auto* state = static_cast<Compiling*>(data);
-          GError* failure = nullptr;
-          state->result.filter.reset(
-              webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &failure));
-          if (failure) {
-            state->result.error = std::string("the page's content rules did not compile: ") + failure->message;
-            g_error_free(failure);
-          }
-          g_main_loop_quit(state->loop.get());
-        },
-        &compiling);
-    g_main_loop_run(compiling.loop.get());
-  }
-  // The compiled rules are mapped in memory by now; the file is not read again.
-  remove_folder(folder.get());
-  if (!compiling.result.filter && !compiling.result.error) compiling.result.error = "the page's content rules did not compile";
-  return std::move(compiling.result);
+  auto compiling = std::make_unique<Compiling>();
+  compiling->store = adopt_ref(webkit_user_content_filter_store_new(folder.get()));
+  compiling->folder = std::move(folder);
+  compiling->done = std::move(done);
+  const std::string rules = offline_rules();
+  const GBytesPtr source(g_bytes_new(rules.data(), rules.size()));
+  WebKitUserContentFilterStore* store = compiling->store.get();
+  webkit_user_content_filter_store_save(store, "offline", source.get(), nullptr, on_compiled, compiling.release());
 }
 
 }  // namespace tabrin::platform::gtk

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,9 @@ struct OfflineFilter {
   std::optional<std::string> error;  // set when the rules could not be compiled
 };
 
-// Compiles the rules, running the default main context until the engine is done; call it before
-// any window exists. The engine compiles into a folder, so a private one is made under the system's
-// temporary folder and removed again at once: nothing stays behind.
-OfflineFilter make_offline_filter();
+// Compiles the rules and hands them to `done` from the main loop. The engine compiles into a
+// folder, so a private one is made under the system's temporary folder and removed again once the
+// rules are compiled: nothing stays behind.
+void compile_offline_filter(std::function<void(OfflineFilter)> done);
 
 }  // namespace tabrin::platform::gtk

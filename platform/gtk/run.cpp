@@ -85,10 +85,6 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   const std::string key = make_bridge_key();
   Bridge bridge(key, *context.access, services, builder.command_handler());
 
-  // Before the web context exists: compiling runs the main context, which must not yet serve anything.
-  const auto offline = gtk::make_offline_filter();
-  if (offline.error) return *offline.error;
-
   // No cache, cookies or storage on disk: the page keeps nothing between runs.
   const auto web_context = gtk::adopt_ref(webkit_web_context_new_ephemeral());
   auto handoff = confine_web_process(web_context.get(), key) ? std::make_shared<gtk::ViewHandoff>(bridge) : nullptr;
@@ -97,7 +93,6 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   server.register_on(web_context.get());
 
   const auto scripts = gtk::adopt_ref(webkit_user_content_manager_new());
-  webkit_user_content_manager_add_filter(scripts.get(), offline.filter.get());
   add_start_script(scripts.get(), bridge_script(key));
   for (Service* service : services) {
     const std::string init = service->init_script();
@@ -116,8 +111,19 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   gtk::allow_automation(web_context.get(), window.view());
 #endif
   window.show();
+  // The page loads once nothing but its own origin can be loaded from it.
+  std::optional<std::string> failure;
+  gtk::compile_offline_filter([&](gtk::OfflineFilter offline) {
+    if (offline.error) {
+      failure = std::move(offline.error);
+      gtk_main_quit();
+      return;
+    }
+    webkit_user_content_manager_add_filter(scripts.get(), offline.filter.get());
+    window.load();
+  });
   gtk_main();
-  return window.failure();
+  return failure ? failure : window.failure();
 }
 
 }  // namespace tabrin::platform

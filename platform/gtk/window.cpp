@@ -80,8 +80,10 @@ AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, Web
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
   // Drops are left to the web view, which hands them to the page as its own drag-and-drop events.
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
 
-  webkit_web_view_load_uri(view_, url_.c_str());
+void AppWindow::load() {
+  if (window_) webkit_web_view_load_uri(view_, url_.c_str());
 }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -103,8 +105,7 @@ void AppWindow::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReas
       g_idle_add_full(
           G_PRIORITY_DEFAULT_IDLE,
           +[](gpointer data) -> gboolean {
-            auto* owner = static_cast<AppWindow*>(data);
-            if (owner->window_) webkit_web_view_load_uri(owner->view_, owner->url_.c_str());
+            static_cast<AppWindow*>(data)->load();
             return G_SOURCE_REMOVE;
           },
           window, nullptr);

@@ -15,8 +15,9 @@ namespace tabrin::platform::gtk {
 // that kills its process every time would otherwise reload for ever.
 inline constexpr int max_page_restarts = 3;
 
-// The one window and its web view. Closing it ends the event loop. When the web process ends the
-// page is loaded afresh; after max_page_restarts the loop ends with a failure.
+// The one window and its web view, which loads the page when told to. Closing it ends the event
+// loop. When the web process ends the page is loaded afresh; after max_page_restarts the loop ends
+// with a failure.
 class AppWindow {
  public:
   // `page_gone` runs whenever the page's objects can no longer be used: a new document was
@@ -28,6 +29,8 @@ class AppWindow {
   ~AppWindow();
 
   void show();
+  // Loads the page; again after its web process ended.
+  void load();
   WebKitWebView* view() const { return view_; }
   // Why the loop ended other than by closing the window.
   const std::optional<std::string>& failure() const { return failure_; }
