@@ -46,3 +46,17 @@ export const refusalOf = `
   } catch (e) {
     return e.message
   }`
+
+/**
+ * Page script that defines `element(tag, attributes)`: it adds such an element to the head and gives
+ * 'loaded' once it has loaded (whatever it holds) or 'refused' once it has failed.
+ */
+export const elementOutcome = `
+  const element = (tag, attributes) =>
+    new Promise((resolve) => {
+      const node = document.createElement(tag)
+      node.onload = () => resolve('loaded')
+      node.onerror = () => resolve('refused')
+      Object.assign(node, attributes)
+      document.head.appendChild(node)
+    })`

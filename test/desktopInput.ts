@@ -69,11 +69,29 @@ export async function answerChooser(display: string, path: string | null): Promi
   throw new Error('the open dialog did not take the answer')
 }
 
-/** Real key presses (xdotool's names, "ctrl+o") on the visible window whose name matches `windowName`. */
-export async function pressKeysOn(display: string, windowName: string, keys: string): Promise<void> {
+/** Real key presses (xdotool's names, "ctrl+o"), in one go, on the visible window whose name matches `windowName`. */
+export async function pressKeysOn(display: string, windowName: string, ...keys: string[]): Promise<void> {
   const xdotool = xdotoolOn(display)
   const found = await xdotool('search', '--sync', '--onlyvisible', '--name', windowName)
   const id = found.stdout.trim().split('\n')[0]
   await xdotool('windowfocus', '--sync', id)
-  await xdotool('key', '--clearmodifiers', keys)
+  await xdotool('key', '--clearmodifiers', ...keys)
+}
+
+/** The ids of the visible windows whose name matches `windowName`, none when there is none. */
+export async function visibleWindows(display: string, windowName: string): Promise<string[]> {
+  const found = await xdotoolOn(display)('search', '--onlyvisible', '--name', windowName).catch(() => ({ stdout: '' }))
+  return found.stdout.trim().split('\n').filter(Boolean)
+}
+
+/** The window that the X window `id` is transient for, as a number, or null when it names none. */
+export async function transientFor(display: string, id: string): Promise<number | null> {
+  const run = promisify(execFile)
+  const shown = await run('xprop', ['-id', id, 'WM_TRANSIENT_FOR'], {
+    env: { ...process.env, DISPLAY: display },
+    timeout: 20_000,
+    encoding: 'utf8',
+  })
+  const found = /window id # (0x[0-9a-f]+)/.exec(shown.stdout)
+  return found ? Number(found[1]) : null
 }

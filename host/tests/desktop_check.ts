@@ -1,22 +1,26 @@
 // The real program under Xvfb, driven through WebDriver and xdotool: the page's bridge object reads a
 // file named on the command line through stat/open/seek/read/close, every refusal reaches the page, and
 // the viewer opens files from the command line, the GTK file chooser and a drop, as the user sees them.
+// It runs with a home of its own, under which the program leaves nothing, and a local server that
+// nothing from the page reaches.
 // Run: npx vite-node host/tests/desktop_check.ts <path of the automation build>
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { join, relative } from 'node:path'
 import { inflateSync } from 'node:zlib'
 import { readFooterMetadata } from '../../frontend/parquet/index.js'
 import { bufferByteSource } from '../../frontend/table/index.js'
 import { formatFileSize } from '../../frontend/shell/index.js'
-import { answerChooser, pressKeysOn, waitUntil } from '../../test/desktopInput.js'
+import { answerChooser, pressKeysOn, transientFor, visibleWindows, waitUntil } from '../../test/desktopInput.js'
 import { startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
-import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
+import { check, elementOutcome, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
-const overallTimeoutMs = 150_000
+// Far above the minute or so it takes on a quiet machine: each wait has its own bound besides.
+const overallTimeoutMs = 420_000
 // Odd, so the whole-file read crosses slice boundaries at unaligned offsets.
 const sliceBytes = 10_007
 const firstRowsChecked = 10
@@ -33,9 +37,38 @@ const other = join(dir, 'other.parquet')
 const dropped = join(dir, 'dropped.parquet')
 const notParquet = join(dir, 'notes.parquet')
 const missing = join(dir, 'missing.parquet')
-// GTK keeps the files picked in its chooser as recent files and shows them first; a private data
-// folder keeps earlier runs out of this one's chooser.
-process.env.XDG_DATA_HOME = join(dir, 'data')
+// A home of the check's own, with every XDG folder under it, as a new user has; the programs that
+// the check starts take it from this environment.
+const home = join(dir, 'home')
+const xdgFolders: [string, string][] = [
+  ['XDG_CONFIG_HOME', '.config'],
+  ['XDG_CACHE_HOME', '.cache'],
+  ['XDG_DATA_HOME', '.local/share'],
+  ['XDG_STATE_HOME', '.local/state'],
+  ['XDG_RUNTIME_DIR', 'runtime'],
+]
+mkdirSync(home, { mode: 0o700 })
+process.env.HOME = home
+for (const [name, folder] of xdgFolders) {
+  mkdirSync(join(home, folder), { recursive: true, mode: 0o700 })
+  process.env[name] = join(home, folder)
+}
+// What others keep under a home while the program runs, none of it the program's: the GL driver's
+// shader cache, the toolkit's settings database, and the web engine's notes on its running sandbox.
+const notTheProgramsOwn = [/^\.cache\/mesa_shader_cache/, /(^|\/)dconf(\/|$)/, /^runtime\/\.flatpak\/webkit-/]
+
+// GTK writes its recent-files list, which every GTK program shares, as soon as a chooser is made;
+// with recent files off it stays empty, and it is the program's only if it names a file.
+const recentFiles = '.local/share/recently-used.xbel'
+
+/** The files under the private home, other than those of `notTheProgramsOwn` and an empty recent-files list. */
+function ownFilesUnderHome(): string[] {
+  return readdirSync(home, { recursive: true, withFileTypes: true })
+    .filter((entry) => !entry.isDirectory())
+    .map((entry) => relative(home, join(entry.parentPath, entry.name)))
+    .filter((path) => !notTheProgramsOwn.some((pattern) => pattern.test(path)))
+    .filter((path) => path !== recentFiles || readFileSync(join(home, path), 'utf8').includes('<bookmark '))
+}
 const rowsQuery = `SELECT i::BIGINT AS id, 'row ' || i AS label, i / 8 AS ratio,
   CASE WHEN i % 5 = 0 THEN NULL ELSE (i % 97)::INTEGER END AS small FROM range(12345) t(i)`
 async function writeFixtures(): Promise<void> {
@@ -213,6 +246,63 @@ async function readerMessage(path: string): Promise<string> {
   }
 }
 
+// Every way the page might reach another origin, each awaited to its own end: a load that is
+// refused settles at once, and the beacon says whether it was queued at all.
+const requestsOut = `
+  const [port] = args
+  const base = 'http://127.0.0.1:' + port
+  const outcomes = {}
+  outcomes.fetch = await fetch(base + '/fetch', { mode: 'no-cors' }).then(() => 'answered', () => 'refused')
+  outcomes.beacon = navigator.sendBeacon(base + '/beacon', 'seen') ? 'queued' : 'refused'
+  ${elementOutcome}
+  outcomes.image = await element('img', { src: base + '/image' })
+  outcomes.script = await element('script', { src: base + '/script' })
+  outcomes.socket = await new Promise((resolve) => {
+    try {
+      const socket = new WebSocket('ws://127.0.0.1:' + port + '/socket')
+      socket.onopen = () => resolve('open')
+      socket.onerror = () => resolve('refused')
+    } catch {
+      resolve('refused')
+    }
+  })
+  outcomes.events = await new Promise((resolve) => {
+    const source = new EventSource(base + '/events')
+    source.onopen = () => resolve('open')
+    source.onerror = () => {
+      source.close()
+      resolve('refused')
+    }
+  })
+  return outcomes`
+
+/** Requests from the page to a local server that answers anything: none may reach it. */
+async function requestsReachNothing(session: DesktopSession): Promise<void> {
+  const reached: string[] = []
+  const server = createServer((socket) => {
+    socket.on('error', () => undefined)
+    socket.once('data', (data) => {
+      reached.push(data.toString('latin1').split('\r\n')[0])
+      socket.end('HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: 0\r\n\r\n')
+    })
+  })
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+  try {
+    const port = (server.address() as { port: number }).port
+    // The server answers what does reach it.
+    const control = await fetch(`http://127.0.0.1:${port}/control`).then((r) => r.status)
+    reached.length = 0
+    const outcomes = await session.run<Record<string, string>>(requestsOut, port)
+    check(
+      'requests from the page to another origin (fetch, beacon, image, script, WebSocket, EventSource) reach nothing',
+      control === 200 && Object.values(outcomes).every((o) => o === 'refused') && reached.length === 0,
+      { control, outcomes, reached },
+    )
+  } finally {
+    server.close()
+  }
+}
+
 async function withFile(): Promise<void> {
   const session = await startDesktop(binary, [fixture])
   try {
@@ -255,6 +345,7 @@ async function withFile(): Promise<void> {
       }
       return outcomes`)
     check('calls without the bridge key get no answer', keyless.every((o) => o === 'dropped'), keyless)
+    await requestsReachNothing(session)
 
     const replaced = await session.run<boolean[]>(
       `return [window.alert, window.confirm].map((f) => !String(f).includes('[native code]'))`,
@@ -338,6 +429,30 @@ async function withFile(): Promise<void> {
   }
 }
 
+// An open request, with its answer or, when none comes within a bound far above an answer's, 'unanswered'.
+const openRequest = `
+  const request = window.__TABRIN_BRIDGE__.invoke('plugin:dialog|open', {
+    options: { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
+  })
+  return await Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('unanswered'), 10_000))])`
+
+// Two Ctrl+O presses in one go: the chooser that shows is the only one, modal to the main window,
+// and a request while it is up is answered at once as a cancel. Calls reach the host in the order
+// the page sends them, so once that request is answered, the presses' requests have been too.
+async function twoCtrlOShowOneChooser(session: DesktopSession): Promise<void> {
+  await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o', 'ctrl+o')
+  const shown = await waitUntil(() => visibleWindows(session.display, '^Open File$'), (ids) => ids.length > 0)
+  const whileUp = await session.run<string | null>(openRequest)
+  const choosers = await visibleWindows(session.display, '^Open File$')
+  const [main] = await visibleWindows(session.display, '^Tabrin$')
+  const owner = choosers.length === 1 ? await transientFor(session.display, choosers[0]) : null
+  check(
+    'two Ctrl+O presses show one chooser, modal to the main window, and a request while it is up is answered null',
+    shown.length === 1 && choosers.length === 1 && whileUp === null && owner === Number(main),
+    { shown, choosers, whileUp, owner, main },
+  )
+}
+
 async function withDialog(): Promise<void> {
   const session = await startDesktop(binary, [])
   try {
@@ -359,7 +474,7 @@ async function withDialog(): Promise<void> {
       { empty, afterCancel, stillRefused },
     )
 
-    await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o')
+    await twoCtrlOShowOneChooser(session)
     await answerChooser(session.display, picked)
     const opened = await checkFacts(session, 'Ctrl+O shows the chooser, and the picked file opens with its name and no badge', {
       zone: false,
@@ -428,8 +543,12 @@ const watchdog = setTimeout(() => {
 try {
   await writeFixtures()
   await withFile()
+  const afterOpen = ownFilesUnderHome()
+  check('a command-line open leaves no file of the program\'s under the home', afterOpen.length === 0, afterOpen)
   await withMissingFile()
   await withDialog()
+  const afterPick = ownFilesUnderHome()
+  check('picks in the file chooser leave no file of the program\'s under the home', afterPick.length === 0, afterPick)
 } catch (e) {
   check('the desktop session ran', false, String(e))
 } finally {

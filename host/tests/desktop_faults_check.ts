@@ -2,15 +2,16 @@
 // GTK chooser and from the command line), a page that opens without closing and reloads, a FIFO, a
 // killed web process, script that replaces `window.fetch`, and reads served in the confined web
 // process against the host's own. Uses the bridge directly, never the page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
-import { execFile, execFileSync, spawn, type ChildProcess } from 'node:child_process'
-import { promisify } from 'node:util'
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { chmodSync, copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { descendantPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
-import { check, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
+import { answerChooser } from '../../test/desktopInput.js'
+import { check, elementOutcome, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
-const overallTimeoutMs = 170_000
+// Many times what it takes under load (a minute at a load of 20): each wait has its own bound besides.
+const overallTimeoutMs = 540_000
 const waitLimitMs = 30_000
 const sliceBytes = 700
 
@@ -93,24 +94,6 @@ async function nonUtf8FromTheCommandLine(): Promise<void> {
   }
 }
 
-// Types the path into the GTK chooser's location field; GLib turns the typed "é" into the byte E9.
-async function answerChooser(display: string, path: string): Promise<void> {
-  const run = promisify(execFile)
-  const xdotool = (...args: string[]) =>
-    run('xdotool', args, { env: { ...process.env, DISPLAY: display }, timeout: 20_000, encoding: 'utf8' })
-  const pause = (ms: number) => new Promise((r) => setTimeout(r, ms))
-  const found = await xdotool('search', '--sync', '--onlyvisible', '--name', 'Open File')
-  const id = found.stdout.trim().split('\n')[0]
-  if (!id) throw new Error('the open dialog did not show')
-  await xdotool('windowfocus', '--sync', id)
-  await pause(300)
-  await xdotool('key', '--window', id, 'ctrl+l')
-  await pause(300)
-  await xdotool('type', '--window', id, '--delay', '15', path)
-  await pause(300)
-  await xdotool('key', '--window', id, 'Return')
-}
-
 async function nonUtf8FromTheChooser(): Promise<void> {
   writeFileSync(latin1Name, content)
   const session = await startDesktop(wrapper('latin1.sh', 'G_FILENAME_ENCODING=ISO-8859-1', []), [])
@@ -118,6 +101,7 @@ async function nonUtf8FromTheChooser(): Promise<void> {
     const picked = session.run<string | null>(bridgeInvoke, 'plugin:dialog|open', {
       options: { multiple: false, filters: [{ name: 'Parquet', extensions: ['parquet'] }] },
     })
+    // GLib turns the typed "é" into the byte E9.
     await answerChooser(session.display, join(dir, 'café.parquet'))
     const answered = await picked
     check('a picked name that is not UTF-8 is answered as a file: URL', answered === `file://${dir}/caf%E9.parquet`, answered)
@@ -343,20 +327,34 @@ const pathReads = `
     }
   })
   // A script or style sheet that loads fires load (whatever it holds); one that is refused fires error.
-  const element = (tag, attributes) =>
-    new Promise((resolve) => {
-      const node = document.createElement(tag)
-      node.onload = () => resolve('read')
-      node.onerror = () => resolve('refused')
-      Object.assign(node, attributes)
-      document.head.appendChild(node)
-    })
+  ${elementOutcome}
   outcomes.script = await element('script', { src: 'file:///etc/hostname' })
   outcomes.sheet = await element('link', { rel: 'stylesheet', href: 'file:///etc/hostname' })
   const blank = document.createElement('iframe')
   document.body.appendChild(blank)
   outcomes.hidden = !('__TABRIN_FILES__' in window) && !('__TABRIN_FILES__' in blank.contentWindow)
   return outcomes`
+
+// Closes whose arguments answer differently when read again: a `rid` with a `toJSON` that gives
+// the id, and a command with a `toString` that gives the close. After each, the page must serve
+// nothing of the file and the host must hold it no longer; the rounds that did otherwise come back.
+const disguisedCloses = `
+  const [path, rounds] = args
+  const bridge = window.__TABRIN_BRIDGE__
+  const disguises = [
+    (rid) => ['plugin:resources|close', { rid: { toJSON: () => rid } }],
+    (rid) => [{ toString: () => 'plugin:resources|close' }, { rid }],
+  ]
+  const servedAfter = []
+  const keptAtHost = []
+  for (let round = 0; round < rounds; round++) {
+    const rid = await bridge.invoke('plugin:fs|open', { path, options: { read: true } })
+    await bridge.invoke(...disguises[round % disguises.length](rid))
+    if (bridge.readInto(rid, new Uint8Array(4)) !== undefined) servedAfter.push(round)
+    const refusal = await bridge.invoke('plugin:fs|read', { rid, len: 4 }).then(() => 'no refusal', (e) => e.message)
+    if (refusal !== 'The resource id ' + rid + ' is invalid.') keptAtHost.push(round)
+  }
+  return { servedAfter, keptAtHost }`
 
 // Per call, in the page: a 16-byte read at the start of the file, served in the page and through invoke.
 const smallReadMicros = `
@@ -449,6 +447,16 @@ async function pageReads(): Promise<void> {
       'the confined web process holds the opened files\' descriptors but cannot see the file by its path',
       descriptorsOf(web, file) >= opened.rids.length && !existsSync(`/proc/${web}/root${file}`) && existsSync(file),
       { held: descriptorsOf(web, file), opened: opened.rids.length },
+    )
+
+    const rounds = 100
+    const heldBefore = descriptorsOf(web, file)
+    const disguised = await session.run<{ servedAfter: number[]; keptAtHost: number[] }>(disguisedCloses, file, rounds)
+    const heldAfter = descriptorsOf(web, file)
+    check(
+      `${rounds} disguised closes leave no descriptor served in the page and none more in the web process`,
+      disguised.servedAfter.length === 0 && disguised.keptAtHost.length === 0 && heldAfter <= heldBefore,
+      { ...disguised, heldBefore, heldAfter },
     )
 
     const latency = await session.run<{ direct: number; invoked: number }>(smallReadMicros, file, 500)
