@@ -34,7 +34,7 @@ export {
 } from './tableData.js'
 export { useTableData } from './useTableData.js'
 export { type ReadFailure, columnFailure, failureTexts } from './readFailures.js'
-export { type ValueChoices, listsEveryValue } from './valueChoices.js'
+export { type ValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'
 export { sortedValues } from './group.js'
 // The cell values and byte sources the view draws and takes, from the reader.
 export { type ColumnValue, isMissing, plainText } from '../parquet/columnValue.js'

@@ -109,7 +109,7 @@ const columnNames = (summary: MetadataSummary) => summary.columns.map((column) =
 /** Rows of block b in a file of `rowCount` rows: fewer than a block's size in the last one. */
 const blockRowCount = (rowCount: number, b: number) => Math.max(0, Math.min(blockSize, rowCount - b * blockSize))
 
-const noChoices = (): ValueChoices => ({ values: [], distinct: [] })
+const noChoices = (): ValueChoices => ({ values: [], distinct: [], column: [] })
 
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
 

@@ -376,7 +376,7 @@ describe('the pipeline', () => {
   it('gives every distinct value of a column beside its list of 500, and the filter that drops one keeps the others', async () => {
     const view = await openTable(controlledSource(largeBytes).source)
     const choices = await act(() => view.result.current.getValueChoices('id'))
-    expect([choices.values.length, choices.distinct.length]).toEqual([500, 20_000])
+    expect([choices.values.length, choices.column.length, choices.distinct?.length]).toEqual([500, 20_000, 20_000])
     await expect(view.result.current.getUniqueValues('id')).resolves.toBe(choices.values)
     act(() => view.result.current.setFilter({ column: 'id', operator: 'not_in', value: ['15', '19999'] }))
     await until(() => view.result.current.filteredRowCount === 19_998)

@@ -1,30 +1,46 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
 import { distinctValues } from './group.js'
-import { collectValueChoices, listsEveryValue } from './valueChoices.js'
+import { collectValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'
+import { valueKey } from './valueKey.js'
+
+const day = (n: number) => new Date(Date.UTC(2024, 0, 1 + n))
 
 describe('collectValueChoices', () => {
-  it.each<[string, ColumnValue[], number, boolean]>([
+  it.each<[string, ColumnValue[], number | null, boolean]>([
     ['997 codes over 20,000 rows', Array.from({ length: 20_000 }, (_, r) => r % 997), 997, false],
-    ['eight names with nulls', Array.from({ length: 1_000 }, (_, r) => (r % 9 === 0 ? null : `name ${r % 8}`)), 9, true],
-    ['unique texts over several steps of rows', Array.from({ length: 250_001 }, (_, r) => `k${r}`), 250_001, false],
+    ['eight names with nulls and absents', Array.from({ length: 1_000 }, (_, r) => (r % 9 === 0 ? (r % 2 ? null : undefined) : `name ${r % 8}`)), 9, true],
     ['exactly 500 values', Array.from({ length: 1_500 }, (_, r) => r % 500), 500, true],
     ['no rows', [], 0, true],
-  ])('gives the value list and every distinct value of %s', async (_name, values, count, every) => {
+    ['numbers −0, 0 and NaN, of which −0 and 0 are one', Array.from({ length: 1_200 }, (_, r) => [-0, 0, NaN][r % 3]), 2, true],
+    ['doubles with −0 beside 0 and NaN', Array.from({ length: 2_100 }, (_, r) => (r % 700 === 1 ? -0 : r % 700 === 2 ? NaN : r % 700)), 699, false],
+    ['big integers', Array.from({ length: 3_000 }, (_, r) => BigInt(r % 600) - 300n), 600, false],
+    ['date-times of 800 days', Array.from({ length: 1_600 }, (_, r) => day(r % 800)), 800, false],
+    ['numbers 0 to 599 beside the texts 300 to 899, which share keys with some', Array.from({ length: 1_200 }, (_, r) => (r < 600 ? r : String(r - 300))), 900, false],
+    ['structs, told apart by their JSON text', Array.from({ length: 2_000 }, (_, r) => ({ k: r % 650, tag: 'x' })), 650, false],
+    ['unique texts past the count limit', Array.from({ length: distinctCountLimit + 5 }, (_, r) => `k${r}`), null, false],
+    ['unique numbers at the count limit', Array.from({ length: distinctCountLimit }, (_, r) => r), distinctCountLimit, false],
+  ])('counts %s and lists the first 500 sorted', async (_name, values, count, every) => {
     const choices = await collectValueChoices(values)
     expect(choices.values).toEqual(distinctValues(values))
-    expect(choices.distinct).toHaveLength(count)
+    expect(choices.column).toBe(values)
+    expect(choices.distinct === null ? null : choices.distinct.length).toBe(count)
     expect(listsEveryValue(choices)).toBe(every)
   })
 
-  it('keeps the first value met of each key, in file order', async () => {
-    const one = { a: 1 }
-    const choices = await collectValueChoices([3, one, '3', { a: 1 }, null, undefined, [1], 2])
-    expect(choices.distinct).toEqual([3, one, null, [1], 2])
-    expect(choices.distinct[1]).toBe(one)
+  it.each<[string, ColumnValue[]]>([
+    ['numbers', [3, -0, 3, 0, NaN, 7, NaN, ...Array.from({ length: 600 }, (_, r) => r + 10)]],
+    ['a mix of kinds', [3, '3', null, undefined, { a: 1 }, { a: 1 }, [1], ...Array.from({ length: 600 }, (_, r) => `t${r}`)]],
+  ])('keeps the first value met of each key of %s, in file order', async (_name, values) => {
+    const { distinct } = await collectValueChoices(values)
+    const firsts = new Map<string, ColumnValue>()
+    for (const value of values) if (!firsts.has(valueKey(value))) firsts.set(valueKey(value), value)
+    expect(distinct).toEqual([...firsts.values()])
+    expect(distinct?.every((value, k) => Object.is(value, [...firsts.values()][k]))).toBe(true)
   })
 
   it('fails on an invalid date-time, as the value list does', async () => {
-    await expect(collectValueChoices([new Date(0), new Date(NaN)])).rejects.toThrow()
+    const values = Array.from({ length: 1_000 }, (_, r) => (r === 900 ? new Date(NaN) : day(r)))
+    await expect(collectValueChoices(values)).rejects.toThrow()
   })
 })

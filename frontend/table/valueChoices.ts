@@ -1,41 +1,104 @@
-import type { ColumnValue } from '../parquet/columnValue.js'
-import { distinctValueLimit, sortedValues } from './group.js'
+import { type ColumnValue, isMissing } from '../parquet/columnValue.js'
+import { distinctValueLimit, distinctValues } from './group.js'
 import { yieldToEventLoop } from './schedule.js'
 import { valueKey } from './valueKey.js'
 
 /**
- * What the value filter chooses from: the value list, and every distinct value of the column, so
- * that the filter can tell when the list shows only part of them and a search can reach the rest.
+ * What the value filter chooses from: the value list, every distinct value of the column where
+ * they are few enough to keep, so that the filter can tell when the list shows only part of them,
+ * and the column itself, which a search walks where they are not kept.
  */
 export interface ValueChoices {
   /** The first `distinctValueLimit` distinct values in file order, sorted: the list shown. */
   values: ColumnValue[]
-  /** Every distinct value (the first met of each value key), in file order. */
-  distinct: readonly ColumnValue[]
+  /** Every distinct value (the first met of each value key) in file order; null past `distinctCountLimit`. */
+  distinct: readonly ColumnValue[] | null
+  /** The column's values, one per file row. */
+  column: ArrayLike<ColumnValue>
 }
 
-/** Rows keyed between yields: a column of a million distinct values takes a second or more. */
+/** Distinct values kept at most: their keys and values stay small beside the column whatever it holds. */
+export const distinctCountLimit = 100_000
+/** Rows counted between yields to the page. */
 const rowsPerStep = 100_000
 
-/** The value choices of a whole column, yielding to the page between steps of rows. */
-export async function collectValueChoices(values: ArrayLike<ColumnValue>): Promise<ValueChoices> {
-  const seen = new Set<string>()
+const missingKey = Symbol('missing')
+
+/**
+ * The key of a value when every present value of the column is of one kind: the value itself
+ * (a date-time its time), which tells values apart as their value keys do, without making a text
+ * for each row. Null for a value of another kind than `kind`.
+ */
+function sameKindKey(value: ColumnValue, kind: string): unknown {
+  if (isMissing(value)) return missingKey
+  if (value instanceof Date) {
+    if (kind !== 'date') return null
+    const time = value.getTime()
+    // As the value key does: an invalid date-time has no key.
+    if (time !== time) throw new RangeError('Invalid time value')
+    return time
+  }
+  return typeof value === kind ? value : null
+}
+
+function kindOf(value: ColumnValue): string | null {
+  if (value instanceof Date) return 'date'
+  const kind = typeof value
+  return kind === 'object' ? null : kind
+}
+
+/**
+ * The distinct values of the column by their keys, the first met of each in file order, up to
+ * `distinctCountLimit`, null past it, or undefined when `keyOf` meets a value it has no key for;
+ * yields between steps of rows.
+ */
+async function distinctByKeys(
+  values: ArrayLike<ColumnValue>,
+  keyOf: (value: ColumnValue) => unknown,
+): Promise<ColumnValue[] | null | undefined> {
+  const keys = new Set<unknown>()
   const distinct: ColumnValue[] = []
   for (let start = 0; start < values.length; start += rowsPerStep) {
     if (start > 0) await yieldToEventLoop()
     const end = Math.min(values.length, start + rowsPerStep)
     for (let row = start; row < end; row++) {
       const value = values[row]
-      const key = valueKey(value)
-      if (seen.has(key)) continue
-      seen.add(key)
+      const key = keyOf(value)
+      if (key === null) return undefined
+      if (keys.has(key)) continue
+      if (keys.size === distinctCountLimit) return null
+      keys.add(key)
       distinct.push(value)
     }
   }
-  return { values: sortedValues(distinct.slice(0, distinctValueLimit)), distinct }
+  return distinct
+}
+
+async function allDistinct(values: ArrayLike<ColumnValue>): Promise<ColumnValue[] | null> {
+  let kind: string | null = null
+  for (let row = 0; row < values.length; row++) {
+    if (isMissing(values[row])) continue
+    kind = kindOf(values[row])
+    break
+  }
+  if (kind !== null) {
+    const sameKind = kind
+    const distinct = await distinctByKeys(values, (value) => sameKindKey(value, sameKind))
+    if (distinct !== undefined) return distinct
+  }
+  // Kinds mixed, or nested values: a number and its text share a value key, so go by the keys.
+  return (await distinctByKeys(values, valueKey)) ?? null
+}
+
+/** The value choices of a whole column. */
+export async function collectValueChoices(values: ArrayLike<ColumnValue>): Promise<ValueChoices> {
+  const list = distinctValues(values, distinctValueLimit)
+  // A list short of the bound holds every value already.
+  const distinct = list.length < distinctValueLimit ? list : await allDistinct(values)
+  return { values: list, distinct, column: values }
 }
 
 /** Whether the list shows every distinct value of the column. */
 export function listsEveryValue(choices: ValueChoices): boolean {
-  return choices.values.length === choices.distinct.length
+  return choices.distinct !== null && choices.distinct.length === choices.values.length
 }

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react'
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../parquet/columnValue.js'
-import type { FilterCondition } from '../index.js'
+import { type FilterCondition, valueKey } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
 
 type Callback = 'onClose' | 'onSortAsc' | 'onSortDesc' | 'onSortClear' | 'onFilterClear' | 'onGroupToggle'
@@ -12,11 +12,17 @@ interface Setup {
   props?: Partial<ColumnMenuProps>
   /** The list `loadUniqueValues` gives at once, or what the test's own loader gives. */
   values?: ColumnValue[] | (() => Promise<ColumnValue[]>)
-  /** Every distinct value of the column, when the list shows only part of them. */
-  distinct?: ColumnValue[]
+  /** The column's rows, when the list shows only part of their values. */
+  column?: ColumnValue[]
+  /** Whether the data layer keeps the column's distinct values, as it does up to its limit. */
+  keepsDistinct?: boolean
 }
 
-function renderMenu({ props = {}, values = ['a', 'b', 'c'], distinct }: Setup = {}) {
+/** The distinct values of rows by their value keys, the first met of each. */
+const distinctOf = (rows: ColumnValue[]) => [...new Map(rows.map((value) => [valueKey(value), value])).keys()]
+  .map((key) => rows.find((value) => valueKey(value) === key))
+
+function renderMenu({ props = {}, values = ['a', 'b', 'c'], column, keepsDistinct = true }: Setup = {}) {
   const calls: string[] = []
   const filtersSet: FilterCondition[] = []
   // Keys that reach the grid around the menu.
@@ -51,7 +57,8 @@ function renderMenu({ props = {}, values = ['a', 'b', 'c'], distinct }: Setup = 
         loadUniqueValues={async () => {
           loads++
           const list = typeof values === 'function' ? await values() : values
-          return { values: list, distinct: distinct ?? list }
+          const rows = column ?? list
+          return { values: list, distinct: keepsDistinct ? distinctOf(rows) : null, column: rows }
         }}
         {...props}
       />
@@ -324,7 +331,7 @@ describe('ColumnMenu value filter', () => {
 
 describe('ColumnMenu value filter over part of the column', () => {
   // The list shows three of the column's five values, as it shows 500 of a larger column.
-  const partial = { values: ['b', 'c', 'd'], distinct: ['d', 'b', 'c', 'east', 'a'] }
+  const partial = { values: ['b', 'c', 'd'], column: ['d', 'b', 'd', 'c', 'east', 'a', 'b', 'east'] }
   const notIn = (value: ColumnValue): FilterCondition => ({ column: 'city', operator: 'not_in', value })
 
   it.each<[string, (menu: ReturnType<typeof renderMenu>) => Promise<void>, FilterCondition | undefined]>([
@@ -357,6 +364,8 @@ describe('ColumnMenu value filter over part of the column', () => {
     ['a search beyond the list', partial, 'A', ['a', 'east'], null],
     ['a search among the listed values', partial, 'd', ['d'], null],
     ['a search of a complete list', { values: ['Ann', 'bob'] }, 'b', ['bob'], null],
+    ['a column of more values than are kept', { ...partial, keepsDistinct: false }, '', ['b', 'c', 'd'], 'Showing 3 of more than 100,000 values'],
+    ['a search beyond the list of such a column', { ...partial, keepsDistinct: false }, 'A', ['a', 'east'], null],
   ])('shows for %s, searching "%s", the values %o and the note %s', async (_, setup, search, labels, note) => {
     const menu = renderMenu(setup)
     await menu.openLoadedPanel()
@@ -367,12 +376,24 @@ describe('ColumnMenu value filter over part of the column', () => {
 
   it('shows the first 500 matches of a search that finds more, saying so', async () => {
     const distinct = Array.from({ length: 1_200 }, (_, k) => `v${1_199 - k}`)
-    const menu = renderMenu({ values: distinct.slice(0, 500).sort(), distinct })
+    const menu = renderMenu({ values: distinct.slice(0, 500).sort(), column: [...distinct, ...distinct] })
     await menu.openLoadedPanel()
     expect(screen.getByRole('status').textContent).toBe('Showing 500 of 1,200 values')
     await menu.user.type(screen.getByPlaceholderText('Search values...'), 'v')
     expect(menu.rows()).toHaveLength(500)
     expect(screen.getByRole('status').textContent).toBe('Showing the first 500 matching values')
+  })
+
+  it('walks the rows of a column of too many values to keep in steps, saying so, and shows the newest search', async () => {
+    const column = Array.from({ length: 450_000 }, (_, r) => `k${r}`)
+    const menu = renderMenu({ values: column.slice(0, 500).sort(), column, keepsDistinct: false })
+    await menu.openLoadedPanel()
+    const field = screen.getByPlaceholderText('Search values...')
+    fireEvent.change(field, { target: { value: 'k44999' } })
+    expect(screen.getByRole('status').textContent).toBe('Searching values...')
+    fireEvent.change(field, { target: { value: 'k449998' } })
+    await waitFor(() => expect(menu.rows()).toEqual([['k449998', true]]))
+    expect(screen.queryByRole('status')).toBeNull()
   })
 
   it('ticks, on reopening, all but the values its "not_in" filter drops, those beyond the list too', async () => {

@@ -1,9 +1,10 @@
-import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useMemo, useRef, useState } from 'react'
+import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useRef, useState } from 'react'
 import { type FilterCondition, identityText, type SortDirection, type ValueChoices } from '../index.js'
 import { menuStyles } from './menuStyles.js'
 import { useMenuPlacement } from './useMenuPlacement.js'
 import { useValueList, type ValueList } from './useValueList.js'
-import { filterFromTicks, isTicked, partialNote, shownValues, valueLabel } from './valueFilter.js'
+import { useShownValues } from './useShownValues.js'
+import { filterFromTicks, isTicked, partialNote, valueLabel } from './valueFilter.js'
 
 export interface ColumnMenuProps {
   column: string
@@ -97,13 +98,16 @@ interface ValueFilterPanelProps {
 
 function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelProps) {
   const { choices, ticks, loading, tick } = list
-  const shown = useMemo(() => (choices === null ? null : shownValues(choices, search)), [choices, search])
+  const { shown, searching } = useShownValues(choices, search)
   let area: ReactNode = null
   let note: string | null = null
   if (loading) {
     area = <div style={menuStyles.filterLoading}>Loading values...</div>
-  } else if (choices !== null && shown !== null) {
-    note = partialNote(choices, search, shown)
+  } else if (choices !== null) {
+    if (searching) note = 'Searching values...'
+    else if (shown !== null) note = partialNote(choices, search, shown)
+  }
+  if (!loading && shown !== null) {
     area = shown.values.map((value, index) => {
       const text = identityText(value)
       return (

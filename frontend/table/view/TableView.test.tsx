@@ -47,7 +47,7 @@ function fakeTable(rowCount: number, names: readonly string[], parts: Partial<Ta
     clearFilters: none,
     getFilter: () => undefined,
     getUniqueValues: vi.fn(async () => []),
-    getValueChoices: vi.fn(async () => ({ values: [], distinct: [] })),
+    getValueChoices: vi.fn(async () => ({ values: [], distinct: [], column: [] })),
     setGroups: none,
     toggleGroup: vi.fn(),
     clearGroups: none,

@@ -1,5 +1,6 @@
 import {
   type ColumnValue,
+  distinctCountLimit,
   distinctValueLimit,
   type FilterCondition,
   identityText,
@@ -7,6 +8,8 @@ import {
   listsEveryValue,
   sortedValues,
   type ValueChoices,
+  valueKey,
+  yieldToEventLoop,
 } from '../index.js'
 import { boundedText, cellText } from './cellText.js'
 
@@ -60,46 +63,102 @@ export interface ShownValues {
   more: boolean
 }
 
+/** Collects the first distinct matches in the order met, up to the list's bound, then sorts them. */
+class Matches {
+  private readonly found: ColumnValue[] = []
+  // Rows repeat values: those walked are told apart by their keys.
+  private readonly seen: Set<string> | null
+  private readonly needle: string
+  more = false
+
+  constructor(search: string, repeats: boolean) {
+    this.needle = search.toLowerCase()
+    this.seen = repeats ? new Set() : null
+  }
+
+  /** Takes the values from..to of the list; false once the bound is passed. */
+  take(values: ArrayLike<ColumnValue>, from: number, to: number): boolean {
+    for (let k = from; k < to; k++) {
+      const value = values[k]
+      if (!identityText(value).toLowerCase().includes(this.needle)) continue
+      if (this.seen !== null) {
+        const key = valueKey(value)
+        if (this.seen.has(key)) continue
+        this.seen.add(key)
+      }
+      if (this.found.length === distinctValueLimit) {
+        this.more = true
+        return false
+      }
+      this.found.push(value)
+    }
+    return true
+  }
+
+  shown(): ShownValues {
+    return { values: sortedValues(this.found), more: this.more }
+  }
+}
+
 /**
  * The values whose identity text contains the search text, ignoring case: all listed values for
- * "". A list that shows only part of the column is searched through every distinct value, the
- * first matches in file order up to the list's bound, sorted as the list is.
+ * "". A list that shows only part of the column is searched through every distinct value: the
+ * first matches in file order, up to the list's bound, sorted as the list is. Null where the
+ * distinct values are too many to keep, and `searchRows` walks the column instead.
  */
-export function shownValues(choices: ValueChoices, search: string): ShownValues {
+export function shownValues(choices: ValueChoices, search: string): ShownValues | null {
   if (search === '') return { values: choices.values, more: false }
-  const needle = search.toLowerCase()
-  const matches = (value: ColumnValue) => identityText(value).toLowerCase().includes(needle)
-  if (listsEveryValue(choices)) return { values: choices.values.filter(matches), more: false }
-  const found: ColumnValue[] = []
-  const { distinct } = choices
-  for (let k = 0; k < distinct.length; k++) {
-    if (!matches(distinct[k])) continue
-    if (found.length === distinctValueLimit) return { values: sortedValues(found), more: true }
-    found.push(distinct[k])
+  if (listsEveryValue(choices)) {
+    const needle = search.toLowerCase()
+    return { values: choices.values.filter((value) => identityText(value).toLowerCase().includes(needle)), more: false }
   }
-  return { values: sortedValues(found), more: false }
+  if (choices.distinct === null) return null
+  const matches = new Matches(search, false)
+  matches.take(choices.distinct, 0, choices.distinct.length)
+  return matches.shown()
+}
+
+/** Rows a search walks between yields: a column of millions of rows takes a second or more. */
+const searchRowsPerStep = 200_000
+
+/**
+ * `shownValues` through the column's rows, yielding to the page between steps so that typing goes
+ * on; undefined once the stale test says a newer search has begun.
+ */
+export async function searchRows(choices: ValueChoices, search: string, isStale: () => boolean): Promise<ShownValues | undefined> {
+  const matches = new Matches(search, true)
+  const { column } = choices
+  for (let start = 0; start < column.length; start += searchRowsPerStep) {
+    if (start > 0) await yieldToEventLoop()
+    if (isStale()) return undefined
+    if (!matches.take(column, start, Math.min(column.length, start + searchRowsPerStep))) break
+  }
+  return matches.shown()
 }
 
 const count = (n: number) => n.toLocaleString('en-US')
 
 /** The note over a list that shows only part of what it could, or null. */
 export function partialNote(choices: ValueChoices, search: string, shown: ShownValues): string | null {
-  if (search === '') {
-    return listsEveryValue(choices) ? null : `Showing ${count(choices.values.length)} of ${count(choices.distinct.length)} values`
-  }
-  return shown.more ? `Showing the first ${count(shown.values.length)} matching values` : null
+  if (search !== '') return shown.more ? `Showing the first ${count(shown.values.length)} matching values` : null
+  if (listsEveryValue(choices)) return null
+  const of = choices.distinct === null ? `more than ${count(distinctCountLimit)}` : count(choices.distinct.length)
+  return `Showing ${count(choices.values.length)} of ${of} values`
 }
 
 /**
  * The filter that applying the ticks sets, or undefined for none. Every value ticked means no
- * filter; that is judged by texts, not by counting, since two values can share a text (date-times
- * within one second). A list of every value keeps the "in" filter of the ticked texts; a list of
- * part of them drops the unticked ones with "not_in", which keeps the rows of values not listed.
+ * filter; over a list of every value that is judged by texts, not by counting, since two values
+ * can share a text (date-times within one second). Such a list keeps the "in" filter of the ticked
+ * texts; a list of part of the column drops the unticked values with "not_in", which keeps the
+ * rows of the values it does not show.
  */
 export function filterFromTicks(column: string, choices: ValueChoices, ticks: Ticks): FilterCondition | undefined {
-  if (choices.distinct.every((value) => isTicked(ticks, identityText(value)))) return undefined
+  if (ticks.mode === 'except' && ticks.texts.size === 0) return undefined
+  const every = listsEveryValue(choices)
+  if (every && choices.values.every((value) => isTicked(ticks, identityText(value)))) return undefined
   if (ticks.mode === 'only') return { column, operator: 'in', value: [...ticks.texts] }
-  if (!listsEveryValue(choices)) return { column, operator: 'not_in', value: [...ticks.texts] }
+  if (!every) return { column, operator: 'not_in', value: [...ticks.texts] }
   const ticked = new Set<string>()
   for (const value of choices.values) {
     const text = identityText(value)
