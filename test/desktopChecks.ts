@@ -9,6 +9,28 @@ export function check(name: string, ok: boolean, detail: unknown = ''): void {
 }
 
 /**
+ * Runs the sections of a check in turn, a section that throws being a failed check, within
+ * `limitMs` in all; prints the outcome and ends the process with it.
+ */
+export async function runSections(what: string, sections: readonly (readonly [string, () => Promise<void>])[], limitMs: number): Promise<never> {
+  const watchdog = setTimeout(() => {
+    console.log(`FAIL the ${what} ran out of time`)
+    process.exit(1)
+  }, limitMs)
+  const started = Date.now()
+  for (const [name, section] of sections) {
+    try {
+      await section()
+    } catch (e) {
+      check(`the ${name} session ran`, false, String(e instanceof Error ? e.stack : e))
+    }
+  }
+  clearTimeout(watchdog)
+  console.log(`${failures.length === 0 ? 'all passed' : `${failures.length} failed`} in ${((Date.now() - started) / 1000).toFixed(1)} s`)
+  process.exit(failures.length === 0 ? 0 : 1)
+}
+
+/**
  * The page's own reader loop over the bridge: open, seek, read until full or end of file, close in
  * every case. Arguments: the path and the slice size; gives the stat's keys and the bytes in base64.
  */

@@ -8,7 +8,7 @@ import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { readRowWindow, readWholeColumns } from '../../frontend/table/index.js'
 import { startDesktop } from '../../test/desktop.js'
-import { check, failures } from '../../test/desktopChecks.js'
+import { check, runSections } from '../../test/desktopChecks.js'
 import { fileSource } from '../../test/fileSource.js'
 import { fixtureDir, fixturePath } from '../../test/files.js'
 import { type GridPage, type Outcome, gridPage, headerFinder } from '../../test/gridPage.js'
@@ -118,19 +118,4 @@ async function damagedSort(): Promise<void> {
   })
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the failures check ran out of time')
-  process.exit(1)
-}, overallTimeoutMs)
-
-const started = Date.now()
-for (const [name, section] of [['interval', intervalColumn], ['codec', refusedCodec], ['damaged sort', damagedSort]] as const) {
-  try {
-    await section()
-  } catch (e) {
-    check(`the ${name} session ran`, false, String(e instanceof Error ? e.stack : e))
-  }
-}
-clearTimeout(watchdog)
-console.log(`${failures.length === 0 ? 'all passed' : `${failures.length} failed`} in ${((Date.now() - started) / 1000).toFixed(1)} s`)
-process.exit(failures.length === 0 ? 0 : 1)
+await runSections('failures check', [['interval', intervalColumn], ['codec', refusedCodec], ['damaged sort', damagedSort]], overallTimeoutMs)

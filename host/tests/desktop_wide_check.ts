@@ -1,0 +1,186 @@
+// Wide files and a huge cell in the real program under Xvfb: a file of 2,000 columns shows its first
+// cells with only the columns in view rendered, and scrolled to its right end its last column holds
+// the values the file has there; a text of 50 MiB in a cell leaves the page answering a script
+// within a second while it loads, shows and scrolls. Every step waits in the page for what it looks
+// at, with a bound of its own.
+// Run: npx vite-node host/tests/desktop_wide_check.ts <path of the automation build>
+import { existsSync } from 'node:fs'
+import { type DesktopSession, startDesktop } from '../../test/desktop.js'
+import { check, runSections } from '../../test/desktopChecks.js'
+import { benchHugeCell, benchWide2000 } from '../../test/fixtures.js'
+import { fixturePath } from '../../test/files.js'
+import { type GridPage, type ShownRow, gridPage } from '../../test/gridPage.js'
+
+const overallTimeoutMs = 240_000
+// One wait for a condition: generous, the machine may be loaded; a failure shows long before.
+const waitLimitMs = 60_000
+// The longest a trivial script may wait for the page while a huge cell is shown and scrolled.
+const answerLimitMs = 1_000
+// How long the page is asked after each step of the huge cell's session.
+const askingMs = 3_000
+const overscanColumns = 3
+const wideColumns = 2000
+// The cells of the wide file: row i of column k holds i * 1,000,000 + k.
+const wideValue = (row: number, column: number) => String(row * 1_000_000 + column)
+const hugeCellLength = 50 * 1024 * 1024
+const hugeCellPattern = 'abcdefghijklmnopqrstuvwxyz012345'
+
+const binary = process.argv[2]
+if (!binary) throw new Error('usage: desktop_wide_check.ts <program>')
+const wideFile = fixturePath(benchWide2000)
+const hugeFile = fixturePath(benchHugeCell)
+for (const file of [wideFile, hugeFile]) {
+  if (!existsSync(file)) throw new Error(`missing ${file}: run \`make bench-fixtures\` first`)
+}
+
+async function withFile(file: string, body: (session: DesktopSession, page: GridPage, started: number) => Promise<void>): Promise<void> {
+  const started = Date.now()
+  const session = await startDesktop(binary, [file])
+  try {
+    await body(session, await gridPage(session), started)
+  } finally {
+    await session.close()
+  }
+}
+
+const seconds = (since: number) => ((Date.now() - since) / 1000).toFixed(1)
+
+interface WideView {
+  rows: ShownRow[]
+  /** Header cells wholly left and right of the view, and all of them. */
+  left: number
+  right: number
+  headers: number
+  scrollLeft: number
+}
+
+// The loaded rows in view with their cells, and where the rendered headers lie against the view.
+const wideLook = (done: string) => `() => {
+  const g = grid()
+  const s = scroller()
+  if (!g || !s) return { done: false, value: null }
+  const a = area(s)
+  const rows = rowsOf(g).filter((row) => {
+    const r = row.getBoundingClientRect()
+    return r.top >= a.top - 1 && r.bottom <= a.bottom + 1 && isLoaded(row)
+  }).map(describeRow)
+  const headers = [...g.querySelectorAll('[role=columnheader]')].map((h) => h.getBoundingClientRect())
+  const value = {
+    rows,
+    left: headers.filter((r) => r.right <= a.left).length,
+    right: headers.filter((r) => r.left >= a.right).length,
+    headers: headers.length,
+    scrollLeft: s.scrollLeft,
+  }
+  return { done: (${done})(value), value }
+}`
+
+/** Whether every rendered cell of the rows holds the wide file's value at its row and column. */
+function holdsFileValues(rows: ShownRow[]): boolean {
+  return rows.length > 0 && rows.every((row) => row.cells.every((text, i) => text === wideValue(row.index - 1, row.cols[i] - 1)))
+}
+
+async function wideFileColumns(): Promise<void> {
+  await withFile(wideFile, async (_session, page, started) => {
+    const first = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => v.rows.length > 0 && v.rows[0].index === 1`))
+    console.log(`     (2,000 columns: first cells ${seconds(started)} s after the start)`)
+    const view = first.value
+    check('a file of 2,000 columns shows its first rows', first.done && view !== null, view && { ...view, rows: view.rows.slice(0, 2) })
+    if (!first.done || !view) return
+    check('its first rows show the file\'s values from the first column on', holdsFileValues(view.rows) && view.rows[0].cols[0] === 1, view.rows[0])
+    check(
+      `only the columns in view and at most ${overscanColumns} on each side are rendered`,
+      view.left === 0 && view.right <= overscanColumns && view.headers < 40 && view.rows.every((row) => row.cells.length === view.headers),
+      { left: view.left, right: view.right, headers: view.headers },
+    )
+
+    const end = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => {
+      const s = scroller()
+      s.scrollLeft = s.scrollWidth
+      return v.rows.length > 0 && v.rows.every((row) => row.cols.includes(${wideColumns})) && v.scrollLeft > 0 && v.scrollLeft === s.scrollLeft
+    }`))
+    const at = end.value
+    check('scrolled to its right end, the rows in view render the last column', end.done && at !== null, at && { ...at, rows: at.rows.slice(0, 2) })
+    if (!end.done || !at) return
+    const lastCells = at.rows.map((row) => row.cells[row.cols.indexOf(wideColumns)])
+    check(
+      'the last column holds the file\'s values of its rows',
+      lastCells.every((text, i) => text === wideValue(at.rows[i].index - 1, wideColumns - 1)),
+      { rows: at.rows.map((row) => row.index), lastCells },
+    )
+    check('every cell rendered there holds the file\'s value at its place', holdsFileValues(at.rows), at.rows[0])
+    check(
+      `there too, only the columns in view and at most ${overscanColumns} left of them are rendered`,
+      at.right === 0 && at.left <= overscanColumns && at.headers < 40,
+      { left: at.left, right: at.right, headers: at.headers },
+    )
+    const lastInView = await page.inPage<boolean>(`
+      const header = [...grid().querySelectorAll('[role=columnheader]')].find((h) => h.title === 'c${wideColumns - 1}')
+      return !!header && inside(header.getBoundingClientRect(), { ...area(scroller()), top: -1e9, bottom: 1e9 })`)
+    check('the last column\'s header is wholly in view', lastInView)
+  })
+}
+
+/** Round trips of a trivial script, asked one after another for `forMs`. */
+async function roundTrips(session: DesktopSession, forMs: number): Promise<number[]> {
+  const times: number[] = []
+  const until = Date.now() + forMs
+  while (Date.now() < until) {
+    const asked = performance.now()
+    await session.run('return 1')
+    times.push(performance.now() - asked)
+  }
+  return times
+}
+
+const worst = (times: number[]) => Math.max(0, ...times)
+const summary = (times: number[]) => `${times.length} asked, worst ${worst(times).toFixed(0)} ms`
+
+async function hugeCell(): Promise<void> {
+  const expected = hugeCellPattern.repeat(hugeCellLength / hugeCellPattern.length)
+  await withFile(hugeFile, async (session, page, started) => {
+    const loading: number[] = []
+    // Asked while the file opens and its rows load, until the huge cell shows. Told, not checked:
+    // the reader decodes the cell's 50 MiB page in one piece, which no view can shorten.
+    const shownLook = `() => {
+      const g = grid()
+      const row = g && rowByIndex(g, 2)
+      const cell = row && row.querySelector('[role=gridcell][aria-colindex="2"]')
+      const text = cell && cell.childElementCount === 0 ? cell.textContent : null
+      return { done: text !== null, value: text === null ? null : { length: text.length, start: text.slice(0, 64), end: text.slice(-2) } }
+    }`
+    type Shown = { length: number; start: string; end: string }
+    let shown: Shown | null = null
+    const deadline = Date.now() + waitLimitMs
+    while (shown === null && Date.now() < deadline) {
+      const asked = performance.now()
+      const look: { done: boolean; value: Shown | null } = await page.inPage(`return (${shownLook})()`)
+      loading.push(performance.now() - asked)
+      if (look.done) shown = look.value
+    }
+    console.log(`     (a 50 MiB cell: shown ${seconds(started)} s after the start; ${summary(loading)} while it loaded)`)
+    check('the row of a 50 MiB text shows it', shown !== null, shown)
+    if (!shown) return
+    check(
+      'the cell holds a bounded prefix of the text, cut with "…"',
+      shown.length <= 4001 && shown.end.endsWith('…') && expected.startsWith(shown.start),
+      shown,
+    )
+
+    const whileShown = await roundTrips(session, askingMs)
+    check(`with the cell shown, the page answers within ${answerLimitMs} ms`, worst(whileShown) < answerLimitMs, summary(whileShown))
+
+    const scrolled: number[] = []
+    for (const [axis, to] of [['scrollLeft', 'scrollWidth'], ['scrollTop', 'scrollHeight'], ['scrollLeft', '0'], ['scrollTop', '0']]) {
+      const asked = performance.now()
+      await page.inPage(`const s = scroller(); s.${axis} = ${to === '0' ? 0 : `s.${to}`}; await nextFrame()`)
+      scrolled.push(performance.now() - asked, ...(await roundTrips(session, askingMs / 3)))
+    }
+    check(`scrolled down, sideways and back, the page answers within ${answerLimitMs} ms`, worst(scrolled) < answerLimitMs, summary(scrolled))
+    console.log(`     (with the cell shown: ${summary(whileShown)}; scrolled: ${summary(scrolled)})`)
+    const still = await page.inPage<number>(`return rowsOf(grid()).length`)
+    check('the three rows still stand', still === 3, still)
+  })
+}
+
+await runSections('wide check', [['2,000 columns', wideFileColumns], ['huge cell', hugeCell]], overallTimeoutMs)
