@@ -6,11 +6,17 @@ import { stubClientHeight, stubClientWidth } from '../../../test/clientHeight.js
 import type { ColumnValue, GroupEntry, MetadataSummary, RowObject, TableData, TablePipeline } from '../index.js'
 import { emptyPipeline } from '../index.js'
 import { useTableData } from '../useTableData.js'
+import { cellText } from './cellText.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
 import { TableView } from './TableView.js'
 
 vi.mock('../useTableData.js', () => ({ useTableData: vi.fn() }))
 vi.mock('./ColumnMenu.js', () => ({ ColumnMenu: vi.fn() }))
+// Counted, not changed: a cell drawn again asks for its text again.
+vi.mock('./cellText.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./cellText.js')>()
+  return { ...actual, cellText: vi.fn(actual.cellText) }
+})
 
 const summaryOf = (rowCount: number, names: readonly string[]): MetadataSummary => ({
   rowCount,
@@ -463,6 +469,30 @@ describe('TableView with many columns', () => {
     const headers = screen.getAllByRole('columnheader')
     expect(headers.at(-1)?.title).toBe('c0')
     expect(cellsOfRow(rowsShown()[0]).at(-1)?.textContent).toBe('0:0')
+  })
+
+  it('draws on a scroll step only the cells it brings into view', () => {
+    // The data layer hands out the same record for a row while its block stays stored.
+    const stored = new Map<number, RowObject>()
+    const storedRow = (position: number) => stored.get(position) ?? stored.set(position, wideRow(position)).get(position)
+    showTable(fakeTable(1000, namesOf(2000), { getRow: storedRow }))
+    const drawn = vi.mocked(cellText)
+    const scroller = scrollElement()
+    drawn.mockClear()
+    scroller.scrollTop = 32
+    fireEvent.scroll(scroller)
+    // One row comes into the rendered range below; the others stay as they were.
+    expect(rowsShown().at(-1)?.getAttribute('aria-rowindex')).toBe('36')
+    expect(drawn).toHaveBeenCalledTimes(11)
+    drawn.mockClear()
+    scrollSideways(40)
+    expect(drawn).not.toHaveBeenCalled()
+    const grid = screen.getByRole('grid')
+    fireEvent.keyDown(grid, { key: 'ArrowDown' })
+    drawn.mockClear()
+    // The active cell moves within a row: that row alone is drawn again.
+    fireEvent.keyDown(grid, { key: 'ArrowRight' })
+    expect(drawn).toHaveBeenCalledTimes(11)
   })
 
   it('scrolls sideways to a cell that a key moves to and renders it', () => {
