@@ -5,6 +5,7 @@ import { withGaps } from './columnGaps.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
 import type { RenderedColumn } from './useColumnWindow.js'
+import { rowNumStyleOf } from './widthStyles.js'
 
 interface TableRowProps {
   /** Position in the scrolled list (group header rows included). */
@@ -32,18 +33,34 @@ const failedMark = <span style={gridStyles.cellFailed}>⚠</span>
 const evenRow: CSSProperties = { ...gridStyles.row, height: rowHeight, background: '#ffffff' }
 const oddRow: CSSProperties = { ...gridStyles.row, height: rowHeight, background: '#fafbfc' }
 
-// One row-number style per width, shared by every row.
-const rowNumStyles = new Map<number, CSSProperties>()
-function rowNumStyle(width: number): CSSProperties {
-  let style = rowNumStyles.get(width)
-  if (!style) {
-    style = { ...gridStyles.rowNum, width, minWidth: width }
-    rowNumStyles.set(width, style)
-  }
-  return style
+const skeleton = <span style={gridStyles.cellSkeleton} />
+
+interface TableCellProps {
+  row: RowObject | undefined
+  columnKey: string
+  /** Position among the visible columns. */
+  index: number
+  selected: boolean
+  /** The reader's message when the value could not be read. */
+  failed: string | undefined
+  style: CSSProperties
 }
 
-const skeleton = <span style={gridStyles.cellSkeleton} />
+/** One cell; memoised, so that the cells staying in view are not drawn again when columns come and go beside them. */
+const TableCell = memo(function TableCell({ row, columnKey, index, selected, failed, style }: TableCellProps) {
+  return (
+    <div
+      role="gridcell"
+      aria-colindex={index + 1}
+      aria-selected={selected}
+      title={failed}
+      data-failed={failed === undefined ? undefined : 'true'}
+      style={style}
+    >
+      {failed !== undefined ? failedMark : row === undefined ? skeleton : boundedText(cellText(valueOf(row, columnKey)))}
+    </div>
+  )
+})
 
 /** A data row; memoised, so a scroll step renders only the rows it brings in or whose props changed. */
 export const TableRow = memo(function TableRow(props: TableRowProps) {
@@ -56,24 +73,21 @@ export const TableRow = memo(function TableRow(props: TableRowProps) {
   }, [flatIndex, onCellClick])
   const cells = withGaps(columns, ({ column, index, cellStyle, activeStyle }) => {
     const selected = isActiveRow && index === activeCol
-    const failed = columnFailure(failure, column.key)
     return (
-      <div
+      <TableCell
         key={column.key}
-        role="gridcell"
-        aria-colindex={index + 1}
-        aria-selected={selected}
-        title={failed}
-        data-failed={failed === undefined ? undefined : 'true'}
+        row={row}
+        columnKey={column.key}
+        index={index}
+        selected={selected}
+        failed={columnFailure(failure, column.key)}
         style={selected ? activeStyle : cellStyle}
-      >
-        {failed !== undefined ? failedMark : row === undefined ? skeleton : boundedText(cellText(valueOf(row, column.key)))}
-      </div>
+      />
     )
   })
   return (
     <div role="row" aria-rowindex={displayIndex + 1} style={displayIndex % 2 === 1 ? oddRow : evenRow} onClick={onClick}>
-      <div style={rowNumStyle(rowNumWidth)}>{displayIndex + 1}</div>
+      <div style={rowNumStyleOf(rowNumWidth)}>{displayIndex + 1}</div>
       {cells}
     </div>
   )

@@ -471,7 +471,7 @@ describe('TableView with many columns', () => {
     expect(cellsOfRow(rowsShown()[0]).at(-1)?.textContent).toBe('0:0')
   })
 
-  it('draws on a scroll step only the cells it brings into view', () => {
+  it('draws on a scroll step only the cells it brings into view, and on a move of the active cell only the two it concerns', () => {
     // The data layer hands out the same record for a row while its block stays stored.
     const stored = new Map<number, RowObject>()
     const storedRow = (position: number) => stored.get(position) ?? stored.set(position, wideRow(position)).get(position)
@@ -487,12 +487,16 @@ describe('TableView with many columns', () => {
     drawn.mockClear()
     scrollSideways(40)
     expect(drawn).not.toHaveBeenCalled()
+    // 150 px further one more column comes in at the right: its cells alone are drawn.
+    scrollSideways(190)
+    expect(colIndices(rowsShown()[0]).at(-1)).toBe(12)
+    expect(drawn).toHaveBeenCalledTimes(rowsShown().length)
     const grid = screen.getByRole('grid')
     fireEvent.keyDown(grid, { key: 'ArrowDown' })
     drawn.mockClear()
-    // The active cell moves within a row: that row alone is drawn again.
+    // The active cell moves within a row: the cell it leaves and the one it comes to are drawn again.
     fireEvent.keyDown(grid, { key: 'ArrowRight' })
-    expect(drawn).toHaveBeenCalledTimes(11)
+    expect(drawn).toHaveBeenCalledTimes(2)
   })
 
   it('scrolls sideways to a cell that a key moves to and renders it', () => {

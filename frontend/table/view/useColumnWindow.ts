@@ -3,7 +3,7 @@ import { gapStyleOf } from './columnGaps.js'
 import type { LayoutColumn } from './columnLayout.js'
 import { type ColumnRange, columnOffsets, columnRange, columnSlots, gapAfter } from './columnWindow.js'
 import { viewportHeight as viewportExtent } from './geometry.js'
-import { gridStyles } from './styles.js'
+import { activeCellStyleOf, cellStyleOf } from './widthStyles.js'
 
 /** A column to render, with what every row draws for it: built once per window, shared by all rows. */
 export interface RenderedColumn {
@@ -64,8 +64,8 @@ export function useColumnWindow(
   const rendered = useMemo(
     () => columnSlots(offsets, { start, end }, pinned).map(({ index, gapBefore }): RenderedColumn => {
       const column = columns[index]
-      const cellStyle: CSSProperties = { ...gridStyles.cell, width: column.width, minWidth: column.width, maxWidth: column.width }
-      return { column, index, gapBefore, gapStyle: gapStyleOf(gapBefore), cellStyle, activeStyle: { ...cellStyle, ...gridStyles.cellActive } }
+      const { width } = column
+      return { column, index, gapBefore, gapStyle: gapStyleOf(gapBefore), cellStyle: cellStyleOf(width), activeStyle: activeCellStyleOf(width) }
     }),
     [columns, offsets, start, end, pinned],
   )
