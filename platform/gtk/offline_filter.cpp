@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/scheme.hpp"
 
 namespace tabrin::platform::gtk {

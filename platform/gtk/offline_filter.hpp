@@ -3,18 +3,25 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
 
 namespace tabrin::platform::gtk {
 
 // A content rule list that blocks every load of the page that is not for the embedded front end:
 // fetches, beacons, images, scripts, frames, WebSockets and event streams alike, so the page can
 // reach no network whatever it runs.
+struct ContentFilterUnref {
+  void operator()(WebKitUserContentFilter* filter) const {
+    if (filter) webkit_user_content_filter_unref(filter);
+  }
+};
+
 struct OfflineFilter {
-  GObjectPtr<WebKitUserContentFilter> filter;
+  // A boxed type with a count of its own, not a GObject.
+  std::unique_ptr<WebKitUserContentFilter, ContentFilterUnref> filter;
   std::optional<std::string> error;  // set when the rules could not be compiled
 };
 
