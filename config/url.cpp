@@ -4,14 +4,13 @@
 
 #include <memory>
 
+#include "config/glib_free.hpp"
+
 namespace tabrin::config {
 namespace {
 
 struct UriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-struct GFreeChars {
-  void operator()(char* text) const { g_free(text); }
 };
 
 std::string or_empty(const char* text) { return text ? text : ""; }
@@ -23,7 +22,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   if (owned.find('\0') != std::string::npos) return std::nullopt;
   std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return std::nullopt;
-  const std::unique_ptr<char, GFreeChars> written(g_uri_to_string(uri.get()));
+  const GCharPtr written(g_uri_to_string(uri.get()));
   return ParsedUrl{
       .text = or_empty(written.get()),
       .scheme = or_empty(g_uri_get_scheme(uri.get())),

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/assets/embedded_assets.hpp"
+#include "config/glib_free.hpp"
 
 namespace tabrin::config {
 namespace {
@@ -34,9 +35,6 @@ Bytes compress(const Bytes& raw) {
 struct ChecksumFree {
   void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
 };
-struct CharsFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
 
 std::string sha256_source(const Bytes& raw) {
   const std::unique_ptr<GChecksum, ChecksumFree> checksum(g_checksum_new(G_CHECKSUM_SHA256));
@@ -44,7 +42,7 @@ std::string sha256_source(const Bytes& raw) {
   guint8 digest[32];
   gsize length = sizeof digest;
   g_checksum_get_digest(checksum.get(), digest, &length);
-  const std::unique_ptr<gchar, CharsFree> base64(g_base64_encode(digest, length));
+  const GCharPtr base64(g_base64_encode(digest, length));
   return "'sha256-" + std::string(base64.get()) + "'";
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "config/glib_free.hpp"
+
 namespace tabrin::platform::gtk {
 
 struct GObjectUnref {
@@ -24,10 +26,7 @@ GObjectPtr<T> take_ref(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+using tabrin::GCharPtr;
 
 struct GBytesUnref {
   void operator()(GBytes* b) const {

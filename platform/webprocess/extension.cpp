@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/webprocess/page_files.hpp"
 
 namespace tabrin::platform {
@@ -61,10 +62,8 @@ std::optional<double> integer_in(JSCValue* value, double low, double high) {
 
 std::string text_of(JSCValue* value) {
   if (!jsc_value_is_string(value)) return {};
-  char* raw = jsc_value_to_string(value);
-  std::string text(raw ? raw : "");
-  g_free(raw);
-  return text;
+  const GCharPtr raw(jsc_value_to_string(value));
+  return raw ? raw.get() : "";
 }
 
 constexpr double max_safe_integer = 9007199254740991.0;
@@ -125,17 +124,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       nullptr, nullptr);
   const char* uri = webkit_frame_get_uri(frame);
   if (!uri || !std::string_view(uri).starts_with(app_page_prefix)) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  const auto context = gtk::adopt_ref(webkit_frame_get_js_context_for_script_world(frame, world));
   if (!context) return;
   auto native = std::make_unique<NativeFiles>(NativeFiles{files, static_cast<Extension*>(data)->key});
-  JSCValue* function = jsc_value_new_function_variadic(
-      context, function_name, G_CALLBACK(call_files), native.release(),
-      [](gpointer p) { std::unique_ptr<NativeFiles>(static_cast<NativeFiles*>(p)); }, G_TYPE_DOUBLE);
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_define_property_data(global, function_name, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
-  g_object_unref(global);
-  g_object_unref(function);
-  g_object_unref(context);
+  const auto function = gtk::adopt_ref(jsc_value_new_function_variadic(
+      context.get(), function_name, G_CALLBACK(call_files), native.release(),
+      [](gpointer p) { std::unique_ptr<NativeFiles>(static_cast<NativeFiles*>(p)); }, G_TYPE_DOUBLE));
+  const auto global = gtk::adopt_ref(jsc_context_get_global_object(context.get()));
+  jsc_value_object_define_property_data(global.get(), function_name, JSC_VALUE_PROPERTY_CONFIGURABLE, function.get());
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
