@@ -1,7 +1,8 @@
 // Wide files and a huge cell in the real program under Xvfb: a file of 2,000 columns shows its first
-// cells with only the columns in view rendered, and scrolled to its right end its last column holds
-// the values the file has there; a text of 50 MiB in a cell leaves the page answering a script
-// within a second while it loads, shows and scrolls. Every step waits in the page for what it looks
+// cells with only the columns in view rendered, scrolled to its right end its last column holds the
+// values the file has there, and its first column dragged there while the view scrolls becomes the
+// last; a text of 50 MiB in a cell leaves the page answering a script within a second while it is
+// shown and scrolled. Every step waits in the page for what it looks
 // at, with a bound of its own.
 // Run: npx vite-node host/tests/desktop_wide_check.ts <path of the automation build>
 import { existsSync } from 'node:fs'
@@ -9,7 +10,7 @@ import { type DesktopSession, startDesktop } from '../../test/desktop.js'
 import { check, runSections } from '../../test/desktopChecks.js'
 import { benchHugeCell, benchWide2000 } from '../../test/fixtures.js'
 import { fixturePath } from '../../test/files.js'
-import { type GridPage, type ShownRow, gridPage } from '../../test/gridPage.js'
+import { type GridPage, type ShownRow, gridPage, headerFinder } from '../../test/gridPage.js'
 
 const overallTimeoutMs = 240_000
 // One wait for a condition: generous, the machine may be loaded; a failure shows long before.
@@ -118,7 +119,73 @@ async function wideFileColumns(): Promise<void> {
       const header = [...grid().querySelectorAll('[role=columnheader]')].find((h) => h.title === 'c${wideColumns - 1}')
       return !!header && inside(header.getBoundingClientRect(), { ...area(scroller()), top: -1e9, bottom: 1e9 })`)
     check('the last column\'s header is wholly in view', lastInView)
+    await dragToTheEnd(page)
   })
+}
+
+/** The page point at `fraction` of the width of the element of `finder`, halfway down. */
+function pointOf(page: GridPage, finder: string, fraction: number): Promise<{ x: number; y: number } | null> {
+  return page.inPage<{ x: number; y: number } | null>(`
+    const el = (${finder})()
+    if (!el) return null
+    const r = el.getBoundingClientRect()
+    return { x: Math.round(r.left + r.width * args[0]), y: Math.round(r.top + r.height / 2) }`, fraction)
+}
+
+const endZoneFinder = `() => document.querySelector('[data-end-zone]')`
+
+// The first column dragged while the view scrolls to the right end, past every column rendered
+// when the drag began, and dropped on the end zone there: it becomes the last column.
+async function dragToTheEnd(page: GridPage): Promise<void> {
+  const back = await page.until<boolean>(waitLimitMs, `() => {
+    const s = scroller()
+    s.scrollLeft = 0
+    const header = [...grid().querySelectorAll('[role=columnheader]')].find((h) => h.title === 'c0')
+    const shown = !!header && inside(header.getBoundingClientRect(), { ...area(s), top: -1e9, bottom: 1e9 })
+    return { done: shown, value: shown }
+  }`)
+  const from = back.done ? await pointOf(page, headerFinder('c0'), 0.3) : null
+  check('scrolled back, the first column\'s header is there to drag', from !== null, back.value)
+  if (!from) return
+  await page.xdotool('mousemove', String(from.x), String(from.y), 'mousedown', '1')
+  // The drag starts once the pointer has moved past the toolkit's threshold with the button down.
+  for (const dx of [10, 20]) await page.xdotool('mousemove', String(from.x + dx), String(from.y))
+  const started = await page.until<string>(waitLimitMs, `() => {
+    const header = (${headerFinder('c0')})()
+    const opacity = header ? getComputedStyle(header).opacity : 'absent'
+    return { done: opacity === '0.4', value: opacity }
+  }`)
+  check('pressing on the first header and moving starts a drag', started.done, started.value)
+  const scrolled = await page.until<{ last: boolean; dragged: boolean; zone: boolean }>(waitLimitMs, `() => {
+    const s = scroller()
+    s.scrollLeft = s.scrollWidth
+    const titles = [...grid().querySelectorAll('[role=columnheader]')].map((h) => h.title)
+    const value = { last: titles.includes('c${wideColumns - 1}'), dragged: titles[0] === 'c0', zone: !!document.querySelector('[data-end-zone]') }
+    return { done: value.last && value.dragged && value.zone, value }
+  }`)
+  check('scrolled to the right end during the drag, the last header and the end zone render, and the dragged header stays', scrolled.done, scrolled.value)
+  const to = await pointOf(page, endZoneFinder, 0.5)
+  if (!to) {
+    await page.xdotool('mouseup', '1')
+    return
+  }
+  // Each motion of the pointer during the drag is one drag-over; keep moving by a pixel until the end zone shows its bar.
+  let indicated = false
+  for (let nudge = 0; nudge < 40 && !indicated; nudge++) {
+    await page.xdotool('mousemove', String(to.x - 8 + (nudge % 2)), String(to.y))
+    indicated = await page.inPage<boolean>(`await nextFrame(); await nextFrame()
+      const zone = document.querySelector('[data-end-zone]')
+      return !!zone && [...zone.children].some((c) => c.getBoundingClientRect().width === 3)`)
+  }
+  check('over the end zone, its drop bar shows', indicated)
+  await page.xdotool('mouseup', '1')
+  const dropped = await page.until<{ headers: string[]; last: string[] }>(waitLimitMs, `() => {
+    const headers = [...grid().querySelectorAll('[role=columnheader]')].map((h) => h.title)
+    const last = rowsOf(grid()).slice(0, 3).map((row) => { const cells = cellsOf(row); return cells[cells.length - 1].textContent })
+    return { done: headers[headers.length - 1] === 'c0' && !document.querySelector('[data-end-zone]'), value: { headers: headers.slice(-3), last } }
+  }`)
+  check('dropped there, the first column becomes the last', dropped.done, dropped.value.headers)
+  check('the rows\' last cells show the first column\'s values', dropped.value.last.every((text, i) => text === wideValue(i, 0)), dropped.value.last)
 }
 
 /** Round trips of a trivial script, asked one after another for `forMs`. */
