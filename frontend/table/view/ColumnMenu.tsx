@@ -104,8 +104,7 @@ function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelP
   if (loading) {
     area = <div style={menuStyles.filterLoading}>Loading values...</div>
   } else if (choices !== null) {
-    if (searching) note = 'Searching values...'
-    else if (shown !== null) note = partialNote(choices, search, shown)
+    note = searching ? 'Searching values...' : shown === null ? null : partialNote(choices, search, shown)
   }
   if (!loading && shown !== null) {
     area = shown.values.map((value, index) => {
@@ -123,6 +122,9 @@ function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelP
       )
     })
   }
+  const listStyle = shown !== null && shown.values.length > 0
+    ? { ...menuStyles.filterList, ...menuStyles.filterListWithValues }
+    : menuStyles.filterList
   return (
     <div style={menuStyles.filterPanel}>
       <input
@@ -138,9 +140,7 @@ function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelP
         <button type="button" style={menuStyles.linkButton} onClick={list.selectNone}>Select none</button>
       </div>
       {note !== null && <div role="status" style={menuStyles.filterNote}>{note}</div>}
-      <div style={shown !== null && shown.values.length > 0 ? { ...menuStyles.filterList, ...menuStyles.filterListWithValues } : menuStyles.filterList}>
-        {area}
-      </div>
+      <div style={listStyle}>{area}</div>
       <button type="button" style={menuStyles.applyButton} onClick={onApply}>Apply filter</button>
     </div>
   )

@@ -1,5 +1,6 @@
 import { memo, useCallback, useMemo } from 'react'
 import type { GroupEntry } from '../index.js'
+import { boundedText } from './cellText.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
 
@@ -16,7 +17,8 @@ export const GroupHeaderRow = memo(function GroupHeaderRow({ group, groupIndex, 
   return (
     <div role="row" aria-expanded={group.expanded} style={style} onClick={onClick}>
       <span style={gridStyles.groupChevron}>{group.expanded ? '▾' : '▸'}</span>
-      <span style={gridStyles.groupLabel}>{group.label}</span>
+      {/* A nested value's label is its JSON text, which can be as long as a cell's. */}
+      <span style={gridStyles.groupLabel}>{boundedText(group.label)}</span>
       <span style={gridStyles.groupCount}>({group.count.toLocaleString()})</span>
     </div>
   )

@@ -389,6 +389,16 @@ describe('TableView grouped', () => {
     expect(rowsShown().slice(2).map((row) => row.getAttribute('aria-rowindex'))).toEqual(['2', '4'])
     expect(table.ensureIndices).toHaveBeenLastCalledWith([1, 3])
   })
+
+  it('cuts a group label as long as a nested value\'s JSON text with an ellipsis', () => {
+    const label = `{"text":"${'x'.repeat(5_000)}"}`
+    const table = fakeTable(1, ['g'], {
+      pipeline: { sorts: [], filters: [], groups: [{ column: 'g' }] },
+      groups: [{ key: { text: 'x'.repeat(5_000) }, label, count: 1, rowIndices: [0], expanded: false }],
+    })
+    showTable(table)
+    expect(rowsShown()[0].textContent).toBe(`▸${label.slice(0, 4_000)}…(1)`)
+  })
 })
 
 describe('TableView with many columns', () => {
