@@ -151,6 +151,35 @@ function keepInside(event: SyntheticEvent) {
   event.stopPropagation()
 }
 
+interface PlacedMenuProps {
+  menuRef: RefObject<HTMLDivElement | null>
+  x: number
+  y: number
+  children: ReactNode
+}
+
+/**
+ * The menu's layer, placed by its measured size. A component of its own, so that placing it
+ * again draws only the layer, not the items and the value list inside, which come as children.
+ */
+function PlacedMenu({ menuRef, x, y, children }: PlacedMenuProps) {
+  const { left, top, maxHeight } = useMenuPlacement(menuRef, x, y)
+  return (
+    <div
+      ref={menuRef}
+      role="menu"
+      style={{ ...menuStyles.container, left, top, maxHeight }}
+      onKeyDown={keepInside}
+      onContextMenu={(event) => {
+        event.preventDefault()
+        keepInside(event)
+      }}
+    >
+      {children}
+    </div>
+  )
+}
+
 /**
  * The floating menu of one column: sort, value filter and grouping. It keeps no table state;
  * every action calls a prop and closes the menu, except opening and closing the value panel.
@@ -175,18 +204,8 @@ export function ColumnMenu(props: ColumnMenuProps) {
     onClose()
   }
 
-  const { left, top, maxHeight } = useMenuPlacement(menuRef, props.x, props.y)
   return (
-    <div
-      ref={menuRef}
-      role="menu"
-      style={{ ...menuStyles.container, left, top, maxHeight }}
-      onKeyDown={keepInside}
-      onContextMenu={(event) => {
-        event.preventDefault()
-        keepInside(event)
-      }}
-    >
+    <PlacedMenu menuRef={menuRef} x={props.x} y={props.y}>
       <SectionTitle title="Sort" />
       <MenuItem icon="↑" label="Sort ascending" active={sortDirection === 'asc'} onClick={andClose(props.onSortAsc)}>
         {sortPriority !== null && sortPriority >= 1 && <span style={menuStyles.badge}>{sortPriority}</span>}
@@ -218,6 +237,6 @@ export function ColumnMenu(props: ColumnMenuProps) {
         active={isGrouped}
         onClick={andClose(props.onGroupToggle)}
       />
-    </div>
+    </PlacedMenu>
   )
 }
