@@ -42,11 +42,11 @@ const memoryLookMs = 100
 // One look at the page may wait behind a blocked page's work; the wait's own bound ends it.
 const lookEveryMs = 200
 
-// Steps as gridFrames.ts takes them over loaded rows; a page that takes a second a step still gets
-// a few, within the driver's script bound.
-const scrollMillis = 4_000
+// Steps as gridFrames.ts takes them over loaded rows, for longer: a loaded machine's figures need
+// the steps, and a page that takes a second a step still gets a few, within the driver's script bound.
+const scrollMillis = 8_000
 const stepRows = 24
-const minFrames = 12
+const minFrames = 20
 const scrollLimitMs = 20_000
 const sidewaysStep = 400
 
@@ -258,6 +258,21 @@ const plainPage = `
 
 const plainScrollRun = scrollRunIn('window.__plain', 'window.__plain')
 
+// Holds once the first full row's number and cells fill the view's width: a grid that renders the
+// columns in view has rendered those of its present offset, and a plain page copies them all.
+const cellsCoverView = `() => {
+  const s = scroller()
+  const a = area(s)
+  const row = firstFullRow(grid(), s)
+  if (!row) return { done: false, value: 'no row' }
+  let covered = 0
+  for (const cell of [row.firstElementChild, ...cellsOf(row)]) {
+    const r = cell.getBoundingClientRect()
+    covered += Math.max(0, Math.min(r.right, a.right) - Math.max(r.left, a.left))
+  }
+  return { done: covered >= a.right - a.left - 2, value: covered }
+}`
+
 async function scrollOver(page: GridPage, what: string, plan: ScrollPlan): Promise<ScrollRun> {
   await page.until(waitLimitMs, quietLook)
   const run = await page.inPage<ScrollRun>(scrollRun, plan)
@@ -283,6 +298,8 @@ async function scrollFile(binary: string, name: string, rows: number, sideways: 
       })
       await page.inPage(`scroller().scrollLeft = 0`)
     }
+    const covered = await page.until(waitLimitMs, cellsCoverView)
+    if (!covered.done) throw new Error(`the cells of ${name} did not cover the view: ${JSON.stringify(covered.value)}`)
     const plain = await page.inPage<{ cells: number; height: number; width: number }>(plainPage, rows)
     await page.until(waitLimitMs, quietLook)
     // Its rows are not scaled to fit the scroll element as a tall grid's are.
