@@ -21,8 +21,6 @@ interface ColumnWindow {
   rendered: readonly RenderedColumn[]
   /** The empty width after the last rendered column. */
   gapAfter: number
-  /** Visible column positions to left edges from the first column; the last entry is the total width. */
-  offsets: Float64Array
   /** To be called with each scroll notification of the scroll element. */
   onScroll: () => void
 }
@@ -69,5 +67,5 @@ export function useColumnWindow(
     }),
     [columns, offsets, start, end, pinned],
   )
-  return { rendered, gapAfter: gapAfter(offsets, rendered), offsets, onScroll }
+  return { rendered, gapAfter: gapAfter(offsets, rendered), onScroll }
 }
