@@ -1,6 +1,6 @@
 import { type CSSProperties, type MouseEvent, memo, useCallback } from 'react'
 import { columnFailure, type ReadFailure, type RowObject } from '../index.js'
-import { boundedText, cellText } from './cellText.js'
+import { boundedText, cellText, cellTextLimit } from './cellText.js'
 import { withGaps } from './columnGaps.js'
 import { rowHeight } from './geometry.js'
 import { gridStyles } from './styles.js'
@@ -57,7 +57,7 @@ const TableCell = memo(function TableCell({ row, columnKey, index, selected, fai
       data-failed={failed === undefined ? undefined : 'true'}
       style={style}
     >
-      {failed !== undefined ? failedMark : row === undefined ? skeleton : boundedText(cellText(valueOf(row, columnKey)))}
+      {failed !== undefined ? failedMark : row === undefined ? skeleton : boundedText(cellText(valueOf(row, columnKey), cellTextLimit))}
     </div>
   )
 })

@@ -1,9 +1,10 @@
 import { type ColumnValue, isMissing, jsonText, plainText } from '../index.js'
 
 /** What a cell shows: "∅" for a missing value, JSON text for nested values, date-times and bytes, else the plain text. */
-export function cellText(value: ColumnValue): string {
+export function cellText(value: ColumnValue, limit = Infinity): string {
   if (isMissing(value)) return '∅'
-  if (typeof value === 'object') return jsonText(value)
+  // A limit lets a huge nested value stop its JSON text soon after the part that is shown.
+  if (typeof value === 'object') return jsonText(value, limit)
   return plainText(value)
 }
 
