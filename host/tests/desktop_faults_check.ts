@@ -1,7 +1,7 @@
 // The real program under Xvfb, under faults and hostile input: a file name that is not UTF-8 (from the
 // GTK chooser and from the command line), a page that opens without closing and reloads, a FIFO, a
-// killed web process, script that replaces `window.fetch`, and reads served in the confined web
-// process against the host's own. Uses the bridge directly, never the page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
+// killed web process, script that replaces `window.fetch`, reads served in the confined web
+// process against the host's own, and no temporary folder. Uses the bridge directly, never the page's content. Run: npx vite-node host/tests/desktop_faults_check.ts <path of the automation build>
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process'
 import { chmodSync, copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -583,6 +583,27 @@ async function killedWebProcess(): Promise<void> {
   }
 }
 
+// The page's content rules are compiled in a private folder under the temporary folder; where none
+// can be made the program must end at once with a message, not wait with an empty window.
+async function noTemporaryFolder(): Promise<void> {
+  const xvfb = await startXvfb()
+  const env = { ...process.env, DISPLAY: xvfb.display, TMPDIR: join(dir, 'missing') }
+  const program = spawn(binary, [], { env, stdio: ['ignore', 'ignore', 'pipe'] })
+  let stderr = ''
+  program.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()))
+  try {
+    const code = await waitFor('the program to end', () => (program.exitCode ?? (program.signalCode ? -1 : undefined)))
+    check(
+      'without a temporary folder the program ends at start-up with a message',
+      code === 101 && stderr.includes("no folder to compile the page's content rules in"),
+      { code, stderr },
+    )
+  } finally {
+    if (program.exitCode === null && program.signalCode === null) program.kill('SIGKILL')
+    xvfb.proc.kill('SIGKILL')
+  }
+}
+
 const watchdog = setTimeout(() => {
   console.log('FAIL the desktop faults test ran out of time')
   process.exit(1)
@@ -596,6 +617,7 @@ try {
     fifo,
     openWithoutClosing,
     pageReads,
+    noTemporaryFolder,
     killedWebProcess,
   ]) {
     if (only && part.name !== only) continue

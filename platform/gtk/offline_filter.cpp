@@ -37,7 +37,16 @@ struct Compiling {
   GCharPtr folder;
   GObjectPtr<WebKitUserContentFilterStore> store;
   std::function<void(OfflineFilter)> done;
+  std::optional<std::string> error;
 };
+
+void tell(Compiling& compiling, OfflineFilter compiled) {
+  // No exception may unwind through the main loop.
+  try {
+    compiling.done(std::move(compiled));
+  } catch (...) {
+  }
+}
 
 void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<Compiling> compiling(static_cast<Compiling*>(data));
@@ -53,11 +62,7 @@ void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
   }
   // The compiled rules are mapped in memory by now; the file is not read again.
   remove_folder(compiling->folder.get());
-  // No exception may unwind through the main loop.
-  try {
-    compiling->done(std::move(compiled));
-  } catch (...) {
-  }
+  tell(*compiling, std::move(compiled));
 }
 
 }  // namespace
@@ -65,17 +70,23 @@ void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
 void compile_offline_filter(std::function<void(OfflineFilter)> done) {
   GError* error = nullptr;
   GCharPtr folder(g_dir_make_tmp("tabrin-rules-XXXXXX", &error));
+  auto compiling = std::make_unique<Compiling>();
+  compiling->done = std::move(done);
   if (!folder) {
-    OfflineFilter failed;
-    failed.error = std::string("no folder to compile the page's content rules in: ") + error->message;
+    compiling->error = std::string("no folder to compile the page's content rules in: ") + error->message;
     g_error_free(error);
-    done(std::move(failed));
+    // Told from the main loop all the same, which the caller may be about to run.
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+          const std::unique_ptr<Compiling> failed(static_cast<Compiling*>(data));
+          tell(*failed, OfflineFilter{nullptr, std::move(failed->error)});
+          return G_SOURCE_REMOVE;
+        },
+        compiling.release());
     return;
   }
-  auto compiling = std::make_unique<Compiling>();
   compiling->store = adopt_ref(webkit_user_content_filter_store_new(folder.get()));
   compiling->folder = std::move(folder);
-  compiling->done = std::move(done);
   const std::string rules = offline_rules();
   const GBytesPtr source(g_bytes_new(rules.data(), rules.size()));
   WebKitUserContentFilterStore* store = compiling->store.get();
