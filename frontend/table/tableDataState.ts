@@ -1,16 +1,14 @@
 import type { ColumnValue } from '../parquet/columnValue.js'
 import type { AsyncBuffer } from '../parquet/index.js'
-import { evictOldBlocks } from './blocks.js'
-import { blocksOfPositions, blocksOfRange, storedFailure, storedRow, viewRowsOfBlock } from './blockRequests.js'
+import { createBlockLoads } from './blockLoads.js'
+import { blocksOfPositions, blocksOfRange } from './blockRequests.js'
 import { blobByteSource, bufferByteSource } from './byteSources.js'
-import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
+import { loadMetadataSummary, readWholeColumns } from './dataAccess.js'
 import {
   emptyPipeline,
   type FilterCondition,
   type GroupColumn,
   type GroupEntry,
-  type RowBlock,
-  type RowObject,
   type SortKey,
   type TablePipeline,
 } from './pipeline.js'
@@ -27,14 +25,13 @@ import {
   withSorts,
 } from './pipelineEdits.js'
 import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
-import { type ReadFailure, failureText, readWindowIsolating } from './readFailures.js'
-import { fetchRowsByIndex } from './scatteredReads.js'
+import { failureText } from './readFailures.js'
 import type { MetadataSummary } from './summary.js'
-import { blockSize, type TableData, type TableDataInputs } from './tableData.js'
+import type { TableData, TableDataInputs } from './tableData.js'
 import { collectValueChoices, type ValueChoices } from './valueChoices.js'
 
 // The table data state without React: the private fields, the source step, the pipeline step,
-// block loads and the operations. `useTableData` holds one and ties its two steps to updates;
+// the operations; block loads are `blockLoads.ts`. `useTableData` holds one and ties its two steps to updates;
 // the benchmark drives one directly.
 
 /** The source status, always replaced whole. */
@@ -104,14 +101,11 @@ function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer 
   return undefined
 }
 
-const columnNames = (summary: MetadataSummary) => summary.columns.map((column) => column.name)
-
-/** Rows of block b in a file of `rowCount` rows: fewer than a block's size in the last one. */
-const blockRowCount = (rowCount: number, b: number) => Math.max(0, Math.min(blockSize, rowCount - b * blockSize))
-
 const noChoices = (): ValueChoices => ({ values: [], distinct: [], column: [] })
 
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
+
+const viewDropped: PublishedChange = (state) => ({ ...state, view: null, groups: [], computing: false })
 
 export function createTableDataState(publish: (change: PublishedChange) => void, clock: () => number = Date.now): TableDataState {
   let currentSource: AsyncBuffer | null = null
@@ -126,41 +120,52 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   let appliedPipeline: TablePipeline | null = null
   // Set the moment a run starts, so that requests before the next update start nothing.
   let computing = false
-  const blocks = new Map<number, RowBlock>()
-  // Block number to the generation of its load: a load gone stale no longer counts as loading,
-  // so a request of the new generation starts its own load instead of waiting on one that will
-  // store nothing.
-  const loading = new Map<number, number>()
-  const rowCache = new Map<number, RowObject>()
-  const rowFailures = new Map<number, ReadFailure>()
   let columnCache: ColumnCache = new Map()
   let valueLists = new Map<string, ValueChoices>()
+  const blocks = createBlockLoads({
+    source: () => currentSource,
+    summary: () => currentSummary,
+    view: () => currentView,
+    generation: () => generation,
+    mounted: () => mounted,
+    columns: () => columns,
+    stored: () => publish(tick),
+    clock,
+  })
 
-  function clearRowCaches() {
+  /**
+   * Drops the view: pending work goes stale and no run computes. Stored rows go with it when they
+   * were in view order; they are read again in file order.
+   */
+  function dropView(): PublishedChange {
+    const hadView = currentView !== null
+    currentView = null
+    generation++
+    computing = false
+    if (hadView) blocks.clear()
+    return viewDropped
+  }
+
+  /** Drops the pipeline, the view and everything computed from the current input. */
+  function dropPipeline(): PublishedChange {
     blocks.clear()
-    loading.clear()
-    rowCache.clear()
-    rowFailures.clear()
+    columnCache = new Map()
+    valueLists = new Map()
+    const empty = emptyPipeline()
+    pipeline = empty
+    appliedPipeline = null
+    const dropped = dropView()
+    return (state) => ({ ...dropped(state), pipeline: empty, runError: null })
   }
 
   function openSource(inputs: TableDataInputs): () => void {
     finishLiveStep?.()
     const step = { cancelled: false }
     mounted = true
-    clearRowCaches()
     currentSource = null
     currentSummary = null
-    currentView = null
-    columnCache = new Map()
-    valueLists = new Map()
-    generation++
-    computing = false
-    pipeline = emptyPipeline()
-    appliedPipeline = null
-    const opened = pipeline
-    publish((state) => ({
-      ...state, status: openingStatus, pipeline: opened, view: null, groups: [], computing: false, runError: null,
-    }))
+    const dropped = dropPipeline()
+    publish((state) => ({ ...dropped(state), status: openingStatus }))
     const open = async () => {
       try {
         const source = chooseByteSource(inputs)
@@ -197,10 +202,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     const summary = currentSummary
     const rowCount = summary?.rowCount ?? 0
     if (source === null || summary === null || rowCount === 0) {
-      currentView = null
-      generation++
-      computing = false
-      publish((state) => ({ ...state, view: null, groups: [], computing: false }))
+      publish(dropView())
       return undefined
     }
     const ran = pipeline
@@ -208,18 +210,13 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     if (ran === appliedPipeline) return undefined
     if (isEmptyPipeline(ran)) {
       appliedPipeline = ran
-      const hadView = currentView !== null
-      currentView = null
-      generation++
-      computing = false
-      // Stored rows were in view order: they are read again in file order.
-      if (hadView) clearRowCaches()
-      publish((state) => ({ ...state, view: null, groups: [], computing: false, renderTick: state.renderTick + 1 }))
+      const dropped = dropView()
+      publish((state) => tick(dropped(state)))
       return undefined
     }
     const run = ++generation
     const isStale = () => generation !== run
-    clearRowCaches()
+    blocks.clear()
     computing = true
     publish((state) => ({ ...state, computing: true, renderTick: state.renderTick + 1 }))
     const cache = columnCache
@@ -256,82 +253,8 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     return finish()
   }
 
-  const isCurrent = (g: number) => () => mounted && generation === g
   /** The display positions there are: the view's, else the file's rows. */
   const positionCount = () => currentView?.length ?? currentSummary?.rowCount ?? 0
-
-  function storeBlock(b: number, block: RowBlock) {
-    blocks.set(b, block)
-    evictOldBlocks(blocks)
-    publish(tick)
-  }
-
-  async function loadBlock(b: number) {
-    if (loading.get(b) === generation || blocks.has(b) || currentSource === null) return
-    const g = generation
-    const source = currentSource
-    const view = currentView
-    loading.set(b, g)
-    const everyRowFailed = (failure: ReadFailure) =>
-      new Array<ReadFailure>(blockRowCount(view?.length ?? currentSummary?.rowCount ?? 0, b)).fill(failure)
-    try {
-      let rows: RowObject[]
-      let failures: (ReadFailure | undefined)[] | undefined
-      if (view !== null) {
-        const fileRows = viewRowsOfBlock(view, b)
-        // Rows already cached are held here, so that the trim at the end of this block's own
-        // read cannot take them from the block.
-        const known = new Map<number, RowObject>()
-        const knownFailures = new Map<number, ReadFailure>()
-        const wanted: number[] = []
-        for (const row of fileRows) {
-          const cached = rowCache.get(row)
-          const failure = rowFailures.get(row)
-          if (cached === undefined) wanted.push(row)
-          else known.set(row, cached)
-          if (cached !== undefined && failure !== undefined) knownFailures.set(row, failure)
-        }
-        if (wanted.length > 0) {
-          const summary = currentSummary
-          if (summary === null) return
-          const fetched = await fetchRowsByIndex(wanted, {
-            source,
-            rowCount: summary.rowCount,
-            columns: () => columns,
-            allColumns: columnNames(summary),
-            rowCache,
-            rowFailures,
-            isCurrent: isCurrent(g),
-          })
-          if (!isCurrent(g)()) return
-          for (const [row, record] of fetched.rows) known.set(row, record)
-          for (const [row, failure] of fetched.failures) knownFailures.set(row, failure)
-        }
-        rows = fileRows.map((row) => known.get(row) ?? {})
-        if (knownFailures.size > 0) failures = fileRows.map((row) => knownFailures.get(row))
-      } else {
-        const summary = currentSummary
-        if (summary === null) return
-        const read = await readWindowIsolating(readRowWindow, source, {
-          columns, allColumns: columnNames(summary), offset: b * blockSize, limit: blockSize,
-        })
-        if (!isCurrent(g)()) return
-        rows = read.rows
-        const { failure } = read
-        if (failure !== null) failures = everyRowFailed(failure)
-      }
-      // A failed block is stored too, so that it shows as failed and is not read again in a loop;
-      // once trimmed, a later request reads it again.
-      storeBlock(b, failures === undefined ? { rows, loadedAt: clock() } : { rows, loadedAt: clock(), failures })
-    } catch (failure) {
-      // Reads report their failures in the rows; anything else fails the block whole.
-      if (isCurrent(g)()) {
-        storeBlock(b, { rows: [], loadedAt: clock(), failures: everyRowFailed({ message: failureText(failure), columns: null }) })
-      }
-    } finally {
-      if (loading.get(b) === g) loading.delete(b)
-    }
-  }
 
   function editPipeline(edit: (latest: TablePipeline) => TablePipeline) {
     const next = edit(pipeline)
@@ -359,15 +282,15 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   }
 
   const operations: TableDataOperations = {
-    getRow: (position) => storedRow(blocks, position),
-    getRowFailure: (position) => storedFailure(blocks, position),
+    getRow: blocks.getRow,
+    getRowFailure: blocks.getRowFailure,
     ensureRange(start, end) {
       if (computing) return
-      for (const b of blocksOfRange(start, end, positionCount())) void loadBlock(b)
+      for (const b of blocksOfRange(start, end, positionCount())) void blocks.load(b)
     },
     ensureIndices(positions) {
       if (computing) return
-      for (const b of blocksOfPositions(positions, positionCount())) void loadBlock(b)
+      for (const b of blocksOfPositions(positions, positionCount())) void blocks.load(b)
     },
     toggleSort: (column) => editPipeline((latest) => toggleSortKey(latest, column)),
     setSort: (sorts: readonly SortKey[]) => editPipeline((latest) => withSorts(latest, sorts)),
@@ -392,18 +315,8 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
       })
     },
     resetAll() {
-      pipeline = emptyPipeline()
-      appliedPipeline = null
-      const reset = pipeline
-      currentView = null
-      generation++
-      clearRowCaches()
-      computing = false
-      columnCache = new Map()
-      valueLists = new Map()
-      publish((state) => ({
-        ...state, pipeline: reset, view: null, groups: [], computing: false, runError: null, renderTick: state.renderTick + 1,
-      }))
+      const dropped = dropPipeline()
+      publish((state) => tick(dropped(state)))
     },
   }
 
