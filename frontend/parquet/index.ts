@@ -40,9 +40,11 @@ export {
 } from './assemble.js'
 export { convertValues, mapThroughDictionary, type ConvertContext, type ConvertedValues } from './convert.js'
 export {
-  decodeDataPageV1, decodeDataPageV2, decodePageHeader, readChunkPages, readDefLevelsV1, readDefLevelsV2, readOnePage,
-  readRepLevelsV1, readRepLevelsV2, type ChunkPages, type DataPageHeader, type DataPageHeaderV2, type DecodedPage,
-  type DictionaryPageHeader, type PageHeader,
+  decodePageHeader, type DataPageHeader, type DataPageHeaderV2, type DictionaryPageHeader, type PageHeader,
+} from './pageHeader.js'
+export {
+  decodeDataPageV1, decodeDataPageV2, readChunkPages, readDefLevelsV1, readDefLevelsV2, readOnePage, readRepLevelsV1,
+  readRepLevelsV2, type ChunkPages, type DecodedPage,
 } from './pages.js'
 export {
   chunkRange, fetchCoalesceLimit, parquetPlan, type ChunkPlan, type ColumnReadContext, type FetchRange, type ReadPlan,
