@@ -42,10 +42,8 @@ export { convertValues, mapThroughDictionary, type ConvertContext, type Converte
 export {
   decodePageHeader, type DataPageHeader, type DataPageHeaderV2, type DictionaryPageHeader, type PageHeader,
 } from './pageHeader.js'
-export {
-  decodeDataPageV1, decodeDataPageV2, readChunkPages, readDefLevelsV1, readDefLevelsV2, readOnePage, readRepLevelsV1,
-  readRepLevelsV2, type ChunkPages, type DecodedPage,
-} from './pages.js'
+export { readDefLevelsV1, readDefLevelsV2, readRepLevelsV1, readRepLevelsV2 } from './levels.js'
+export { decodeDataPageV1, decodeDataPageV2, readChunkPages, readOnePage, type ChunkPages, type DecodedPage } from './pages.js'
 export {
   chunkRange, fetchCoalesceLimit, parquetPlan, type ChunkPlan, type ColumnReadContext, type FetchRange, type ReadPlan,
   type RowGroupPlan,
