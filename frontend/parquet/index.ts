@@ -43,7 +43,8 @@ export {
   decodePageHeader, type DataPageHeader, type DataPageHeaderV2, type DictionaryPageHeader, type PageHeader,
 } from './pageHeader.js'
 export { readDefLevelsV1, readDefLevelsV2, readRepLevelsV1, readRepLevelsV2 } from './levels.js'
-export { decodeDataPageV1, decodeDataPageV2, readChunkPages, readOnePage, type ChunkPages, type DecodedPage } from './pages.js'
+export { decodeDataPageV1, decodeDataPageV2, type DecodedPage } from './dataPage.js'
+export { readChunkPages, readOnePage, type ChunkPages } from './pages.js'
 export {
   chunkRange, fetchCoalesceLimit, parquetPlan, type ChunkPlan, type ColumnReadContext, type FetchRange, type ReadPlan,
   type RowGroupPlan,

@@ -1,40 +1,24 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
 import {
-  convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts, plainTextsInto,
-  requireConvertible,
+  convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, plainTexts, requireConvertible,
 } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
-import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
+import {
+  decodeDataPageV1, decodeDataPageV2, type DecodedPage, type EntryPlace, hybridValues, type HybridValues, hybridValuesV1,
+  hybridValuesV2, inflateColumnBytes,
+} from './dataPage.js'
 import type { DecodedValues } from './encodings.js'
 import { bitsNeeded, decodeHybridRuns } from './hybrid.js'
-import { inflatePage, inflatePagePrefix, type PagePrefix } from './inflate.js'
-import { definitionBound, noLevels, readDefLevelsV1, readDefLevelsV2, readRepLevelsV1, readRepLevelsV2, valuesAt } from './levels.js'
+import { inflatePagePrefix, type PagePrefix } from './inflate.js'
+import { definitionBound, noLevels } from './levels.js'
 import {
   type DataPageHeader, type DataPageHeaderV2, decodePageHeader, maxPageEntries, type PageHeader, requireEntries,
 } from './pageHeader.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
 import { decodePlainValues, plainBooleans } from './plain.js'
 import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
-import { decodeSplitStreams } from './splitStreams.js'
 import type { Encoding, PhysicalType } from './types.js'
-
-/** One data page's levels and values; an empty level list means every entry is at the maximum. */
-export interface DecodedPage {
-  definitionLevels: ArrayLike<number>
-  repetitionLevels: ArrayLike<number>
-  dataPage: DecodedValues | string[]
-  /** The values are already cell values: PLAIN texts read straight from the page. */
-  converted?: boolean
-  /** The page had no null, and this many texts went straight into the place it was given; `dataPage` is empty. */
-  placed?: number
-}
-
-/** Where a whole page's entries go when they are all values: `list` from index `at`. */
-export interface EntryPlace {
-  list: ColumnValue[]
-  at: number
-}
 
 /** A chunk's value lists in page order, and the rows passed over before the first of them. */
 export interface ChunkPages {
@@ -171,11 +155,6 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
   return new Uint8Array(view.buffer, view.byteOffset + offset, size)
 }
 
-/** A page's (or values section's) bytes after decompression; an absent size matches no length. */
-function inflate(stored: Uint8Array, size: number | undefined, context: ColumnReadContext, into?: Uint8Array): Uint8Array {
-  return inflatePage(stored, size ?? NaN, context.codec, context.compressors, into)
-}
-
 // One buffer that DATA_PAGEs are decompressed into in turn, where no entry keeps a view of the
 // page's bytes: fresh memory costs more than the decode. Pages beyond this size get their own.
 const maxLentPageBytes = 1 << 24
@@ -247,7 +226,7 @@ export function readOnePage(
         const size = header.uncompressed_page_size
         const lent = leavesPageBytesFree(context, encoding, target !== undefined) ? lentPageBuffer(size) : undefined
         const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
-        page = decodeDataPageV1(inflate(stored, size, context, lent), dataHeader, context, into, lent !== undefined)
+        page = decodeDataPageV1(inflateColumnBytes(stored, size, context, lent), dataHeader, context, into, lent !== undefined)
       }
     } else {
       const dataHeader = header.data_page_header_v2
@@ -280,7 +259,7 @@ export function readOnePage(
   if (type === 'DICTIONARY_PAGE') {
     const dictionaryHeader = header.dictionary_page_header
     if (!dictionaryHeader) throw new Error('parquet dictionary page header is undefined')
-    const bytes = inflate(stored, header.uncompressed_page_size, context)
+    const bytes = inflateColumnBytes(stored, header.uncompressed_page_size, context)
     const count = requireEntries(dictionaryHeader.num_values)
     return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
   }
@@ -474,8 +453,7 @@ function flatWindowV1(
     let valuesBefore = first
     let valuesIn = end - first
     if (maxDef > 0) ({ levels: definitionLevels, valuesBefore, valuesIn } = windowLevels(cursor, maxDef, first, end))
-    const booleanRuns = context.type === 'BOOLEAN' && encoding !== 'PLAIN'
-    const dataPage = windowValues(cursor, encoding, booleanRuns, context, valuesBefore, valuesIn, prefix.length - cursor.offset - 1, true)
+    const dataPage = windowValues(cursor, encoding, hybridValuesV1(context, cursor, prefix.length), context, valuesBefore, valuesIn)
     return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
   })
 }
@@ -517,9 +495,9 @@ function flatWindowV2(
     return undefined
   }
   const share = end / requireEntries(dataHeader.num_values)
-  const booleanRuns = encoding === 'RLE'
+  const hybrid = hybridValuesV2(encoding, sectionSize)
   return decodeOnPrefix(bytes, share, (prefix) => {
-    const dataPage = windowValues(cursorOver(prefix), encoding, booleanRuns, context, valuesBefore, valuesIn, sectionSize - 1, false)
+    const dataPage = windowValues(cursorOver(prefix), encoding, hybrid, context, valuesBefore, valuesIn)
     return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
   })
 }
@@ -531,14 +509,14 @@ const plainWidths: Partial<Record<string, number>> = { INT32: 4, FLOAT: 4, INT64
 
 /** Values `skip` to `skip + count` − 1 of a page's values section, which starts at the cursor. */
 function windowValues(
-  cursor: ByteCursor, encoding: Encoding | undefined, booleanRuns: boolean, context: ColumnReadContext,
-  skip: number, count: number, indexBytes: number, zeroWidthShortcut: boolean,
+  cursor: ByteCursor, encoding: Encoding | undefined, hybrid: HybridValues, context: ColumnReadContext, skip: number,
+  count: number,
 ): { dataPage: DecodedValues | string[], converted: boolean } {
   const { type } = context
   const typeLength = context.element.type_length
   if (encoding !== 'PLAIN') {
-    if (booleanRuns) return { dataPage: rleBooleans(cursor, skip + count).slice(skip), converted: false }
-    return { dataPage: dictionaryIndices(cursor, skip + count, indexBytes, zeroWidthShortcut).subarray(skip), converted: false }
+    const values = hybridValues(cursor, skip + count, hybrid)
+    return { dataPage: Array.isArray(values) ? values.slice(skip) : values.subarray(skip), converted: false }
   }
   if (type === 'BOOLEAN') return { dataPage: plainBooleans(cursor, skip + count).slice(skip), converted: false }
   if (type === 'BYTE_ARRAY') {
@@ -563,154 +541,4 @@ function passByteArrays(cursor: ByteCursor, count: number): void {
   }
   if (offset > end) throw new Error(`parquet plain byte array value at offset ${offset} out of range`)
   cursor.offset = offset
-}
-
-/**
- * Levels and values of a DATA_PAGE, from its decompressed bytes. PLAIN texts of a page without
- * nulls go straight `into` the place given, where there is one. `lent`: nothing keeps a view of
- * the page's bytes once it is assembled, nor then of its numbers.
- */
-export function decodeDataPageV1(
-  bytes: Uint8Array, header: DataPageHeader, context: ColumnReadContext, into?: EntryPlace, lent = false,
-): DecodedPage {
-  const cursor = cursorOver(bytes)
-  const repetitionLevels = readRepLevelsV1(cursor, header, context.schemaPath)
-  const { definitionLevels, numNulls } = readDefLevelsV1(cursor, header, context.schemaPath)
-  const count = requireEntries(header.num_values) - numNulls
-  const { encoding } = header
-  const typeLength = context.element.type_length
-  let dataPage: DecodedValues
-  switch (encoding) {
-    case 'PLAIN':
-      if (convertsToBuiltInText(context)) return decodedTexts(cursor, count, definitionLevels, repetitionLevels, into)
-      dataPage = decodePlainValues(cursor, context.type, count, typeLength, lent)
-      break
-    case 'RLE':
-    case 'PLAIN_DICTIONARY':
-    case 'RLE_DICTIONARY':
-      if (context.type === 'BOOLEAN') dataPage = rleBooleans(cursor, count)
-      else dataPage = dictionaryIndices(cursor, count, bytes.length - cursor.offset - 1, true)
-      break
-    case 'BYTE_STREAM_SPLIT':
-      dataPage = decodeSplitStreams(cursor, count, context.type, typeLength)
-      break
-    case 'DELTA_BINARY_PACKED':
-      dataPage = deltaIntegers(cursor, count, context.type)
-      break
-    case 'DELTA_LENGTH_BYTE_ARRAY': {
-      const output: Uint8Array[] = new Array(count)
-      decodeDeltaLengthBytes(cursor, count, output)
-      dataPage = output
-      break
-    }
-    default:
-      throw new Error(`parquet unsupported encoding: ${encoding}`)
-  }
-  return { definitionLevels, repetitionLevels, dataPage }
-}
-
-/** Levels and values of a DATA_PAGE_V2, from its stored bytes: only the values section is compressed. */
-export function decodeDataPageV2(
-  stored: Uint8Array, header: PageHeader, context: ColumnReadContext, into?: EntryPlace,
-): DecodedPage {
-  const dataHeader = header.data_page_header_v2
-  if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
-  const repLength = dataHeader.repetition_levels_byte_length ?? 0
-  const defLength = dataHeader.definition_levels_byte_length ?? 0
-  if (!Number.isInteger(repLength) || !Number.isInteger(defLength) || repLength < 0 || defLength < 0
-    || repLength + defLength > stored.length) {
-    throw new Error(`parquet page level lengths ${repLength} and ${defLength} out of range`)
-  }
-  const cursor = cursorOver(stored)
-  const repetitionLevels = readRepLevelsV2(cursor, dataHeader, context.schemaPath)
-  const definitionLevels = readDefLevelsV2(cursor, dataHeader, context.schemaPath)
-  if (cursor.offset > stored.length) throw new Error('parquet page levels reach past the end of the page')
-
-  const section = stored.subarray(cursor.offset)
-  const sectionSize = (header.uncompressed_page_size ?? NaN) - defLength - repLength
-  const values = dataHeader.is_compressed ? inflate(section, sectionSize, context) : section
-  // The levels decide the value count where there are any: some writers under-count `num_nulls`
-  // (Arrow's, for a leaf of a struct in a list when lists are null or empty).
-  const count = definitionLevels.length > 0
-    ? valuesAt(definitionLevels, maxDefLevel(context.schemaPath))
-    : requireEntries(dataHeader.num_values) - (dataHeader.num_nulls ?? 0)
-  if (count < 0) throw new Error(`parquet page null count ${dataHeader.num_nulls} out of range`)
-  const valueCursor = cursorOver(values)
-  const typeLength = context.element.type_length
-  const { encoding } = dataHeader
-  let dataPage: DecodedValues
-  switch (encoding) {
-    case 'PLAIN':
-      if (convertsToBuiltInText(context)) return decodedTexts(valueCursor, count, definitionLevels, repetitionLevels, into)
-      dataPage = decodePlainValues(valueCursor, context.type, count, typeLength)
-      break
-    case 'RLE':
-      dataPage = rleBooleans(valueCursor, count)
-      break
-    case 'PLAIN_DICTIONARY':
-    case 'RLE_DICTIONARY':
-      dataPage = dictionaryIndices(valueCursor, count, sectionSize - 1, false)
-      break
-    case 'DELTA_BINARY_PACKED':
-      dataPage = deltaIntegers(valueCursor, count, context.type)
-      break
-    case 'DELTA_LENGTH_BYTE_ARRAY': {
-      const output: Uint8Array[] = new Array(count)
-      decodeDeltaLengthBytes(valueCursor, count, output)
-      dataPage = output
-      break
-    }
-    case 'DELTA_BYTE_ARRAY': {
-      const output: Uint8Array[] = new Array(count)
-      decodeDeltaPrefixBytes(valueCursor, count, output)
-      dataPage = output
-      break
-    }
-    case 'BYTE_STREAM_SPLIT':
-      dataPage = decodeSplitStreams(valueCursor, count, context.type, typeLength)
-      break
-    default:
-      throw new Error(`parquet unsupported encoding: ${encoding}`)
-  }
-  return { definitionLevels, repetitionLevels, dataPage }
-}
-
-/** A page's PLAIN texts: straight into `into` when every entry is a value, else as a list of their own. */
-function decodedTexts(
-  cursor: ByteCursor, count: number, definitionLevels: ArrayLike<number>, repetitionLevels: ArrayLike<number>,
-  into: EntryPlace | undefined,
-): DecodedPage {
-  if (into === undefined || definitionLevels.length > 0 || repetitionLevels.length > 0) {
-    return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
-  }
-  plainTextsInto(cursor, count, into.list, into.at)
-  return { definitionLevels, repetitionLevels, dataPage: [], converted: true, placed: count }
-}
-
-/** RLE booleans: the hybrid with bit width 1 and a length prefix, each non-zero entry true. */
-function rleBooleans(cursor: ByteCursor, count: number): boolean[] {
-  const bits = new Uint32Array(count)
-  decodeHybridRuns(cursor, 1, bits)
-  const output: boolean[] = new Array(count)
-  for (let i = 0; i < count; i++) output[i] = bits[i] !== 0
-  return output
-}
-
-/** Dictionary indices after their bit-width byte; in a DATA_PAGE a width of 0 reads no further byte. */
-function dictionaryIndices(cursor: ByteCursor, count: number, byteLength: number, zeroWidthShortcut: boolean): Uint32Array {
-  if (cursor.offset >= cursor.view.byteLength) {
-    if (count === 0) return new Uint32Array(0)
-    throw new Error('parquet dictionary indices missing their bit width')
-  }
-  const width = cursor.view.getUint8(cursor.offset++)
-  const indices = new Uint32Array(count)
-  if (width === 0 && zeroWidthShortcut) return indices
-  decodeHybridRuns(cursor, width, indices, byteLength)
-  return indices
-}
-
-function deltaIntegers(cursor: ByteCursor, count: number, type: string | undefined): Int32Array | BigInt64Array {
-  const output = type === 'INT32' ? new Int32Array(count) : new BigInt64Array(count)
-  decodeDeltaIntegers(cursor, count, output)
-  return output
 }
