@@ -1,15 +1,16 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
-import { convertsToBuiltInText, convertValues, type ConvertedValues, mapThroughDictionary, requireConvertible } from './convert.js'
+import { convertValues, type ConvertedValues, mapThroughDictionary, requireConvertible } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDataPageV1, decodeDataPageV2, type DecodedPage, inflateColumnBytes } from './dataPage.js'
 import { type FlatTarget, wholePagePlace, writeFlatEntries } from './directWrites.js'
 import type { DecodedValues } from './encodings.js'
+import { leavesPageBytesFree, lentPageBuffer } from './lentPageBuffer.js'
 import { type DataPageHeaderV2, decodePageHeader, type PageHeader, requireEntries } from './pageHeader.js'
 import { entryWindow, flatWindowV1, flatWindowV2 } from './pageWindow.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
 import { decodePlainValues } from './plain.js'
-import { isSimpleColumn, maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
+import { isSimpleColumn, maxRepLevel, type SchemaNode } from './schema.js'
 import type { Encoding, PhysicalType } from './types.js'
 
 /** A chunk's value lists in page order, and the rows passed over before the first of them. */
@@ -134,33 +135,6 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
   }
   cursor.offset = offset + size
   return new Uint8Array(view.buffer, view.byteOffset + offset, size)
-}
-
-// One buffer that DATA_PAGEs are decompressed into in turn, where no entry keeps a view of the
-// page's bytes: fresh memory costs more than the decode. Pages beyond this size get their own.
-const maxLentPageBytes = 1 << 24
-let lentBuffer = new Uint8Array(0)
-
-function lentPageBuffer(size: number | undefined): Uint8Array | undefined {
-  if (size === undefined || !Number.isInteger(size) || size < 0 || size > maxLentPageBytes) return undefined
-  if (lentBuffer.length < size) lentBuffer = new Uint8Array(size)
-  return lentBuffer
-}
-
-/**
- * Whether a DATA_PAGE's entries are made anew from its bytes, so that nothing views them once the
- * page is assembled: texts, dictionary indices and booleans, INT96 values, and numbers that
- * levels place into plain lists, or that go `direct` into a column read's list. Numbers of a
- * column without levels otherwise stay views of the bytes.
- */
-function leavesPageBytesFree(context: ColumnReadContext, encoding: Encoding | undefined, direct: boolean): boolean {
-  if (encoding === 'RLE' || encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') return true
-  if (encoding !== 'PLAIN') return false
-  const { type, schemaPath } = context
-  if (type === 'BYTE_ARRAY') return convertsToBuiltInText(context)
-  if (type === 'BOOLEAN' || type === 'INT96') return true
-  const numeric = type === 'INT32' || type === 'INT64' || type === 'FLOAT' || type === 'DOUBLE'
-  return numeric && (direct || maxDefLevel(schemaPath) > 0 || maxRepLevel(schemaPath) > 0)
 }
 
 /**
