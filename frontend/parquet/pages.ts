@@ -21,6 +21,25 @@ export interface ChunkPages {
   direct?: boolean
 }
 
+/** A page to read, its header decoded, and what the chunk's walk brings to it. */
+export interface PageToRead {
+  /** At the first byte after the header. */
+  cursor: ByteCursor
+  header: PageHeader
+  context: ColumnReadContext
+  /** The chunk's converted dictionary, once its dictionary page is read. */
+  dictionary?: ArrayLike<ColumnValue>
+  /** The last list kept, which a page with levels continues. */
+  previous?: ValueList
+  /** The page's entries before the selection: 0 or below once the selection is reached. */
+  rowsToSkip: number
+  /** The page's entries before the selection's end; all of them by default. */
+  rowsToRead?: number
+  target?: FlatTarget
+  /** The row of the group at the page's first entry. */
+  pageRow?: number
+}
+
 export interface PageResult {
   skipped: number
   data?: ValueList
@@ -56,15 +75,16 @@ export function readChunkPages(
   while (cursor.offset < end - 1 && rowsCounted < stopAt) {
     const header = decodePageHeader(cursor)
     if (header.type === 'DICTIONARY_PAGE') {
-      const page = readOnePage(cursor, header, context, undefined, undefined, 0)
+      const page = readOnePage({ cursor, header, context, rowsToSkip: 0 })
       dictionary = boxedOnce(convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>)
       continue
     }
     valuesLeft -= pageEntriesWithin(header, valuesLeft)
     const before = previous ? previous.length : 0
-    const page = readOnePage(
-      cursor, header, context, dictionary, previous, selectStart - rowsCounted, stopAt - rowsCounted, direct, rowsCounted,
-    )
+    const page = readOnePage({
+      cursor, header, context, dictionary, previous, rowsToSkip: selectStart - rowsCounted, rowsToRead: stopAt - rowsCounted,
+      target: direct, pageRow: rowsCounted,
+    })
     const passed = page.passed ?? 0
     rowsCounted += passed
     if (kept.length === 0) rowsSkipped += passed
@@ -146,17 +166,9 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
  * With a `target`, a flat column's data page, whose first entry is row `pageRow` of the group,
  * writes its entries there and gives their count as `written`.
  */
-export function readOnePage(
-  cursor: ByteCursor,
-  header: PageHeader,
-  context: ColumnReadContext,
-  dictionary: ArrayLike<ColumnValue> | undefined,
-  previous: ValueList | undefined,
-  rowsToSkip: number,
-  rowsToRead = Infinity,
-  target?: FlatTarget,
-  pageRow = 0,
-): PageResult {
+export function readOnePage({
+  cursor, header, context, dictionary, previous, rowsToSkip, rowsToRead = Infinity, target, pageRow = 0,
+}: PageToRead): PageResult {
   const stored = takePageBytes(cursor, header)
   const { type } = header
   if (type === 'DATA_PAGE' || type === 'DATA_PAGE_V2') {
