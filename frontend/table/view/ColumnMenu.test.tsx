@@ -413,6 +413,7 @@ describe('ColumnMenu values of every kind', () => {
     ['date-times as their cells show them', [new Date(Date.UTC(2024, 0, 2, 3, 4, 5, 6))], ['"2024-01-02T03:04:05.006Z"']],
     ['bytes and numbers by their plain text', [new Uint8Array([1, 2]), 0.5, 7n], ['1,2', '0.5', '7']],
     ['a long text cut with an ellipsis', [long], [`${'x'.repeat(4_000)}…`]],
+    ['a long struct cut with an ellipsis', [{ text: long }], [`{"text":"${'x'.repeat(3_991)}…`]],
   ])('labels %s', async (_, values, labels) => {
     const menu = renderMenu({ values })
     await menu.openLoadedPanel()

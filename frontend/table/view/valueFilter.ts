@@ -11,15 +11,19 @@ import {
   valueKey,
   yieldToEventLoop,
 } from '../index.js'
-import { boundedText, cellText } from './cellText.js'
+import { boundedText, cellText, cellTextLimit } from './cellText.js'
 
 /** The value list's label of a missing value. */
 const nullLabel = '(null)'
 
-/** A value's label: its identity text, date-times as their cells show them, cut to the cells' bound. */
+/**
+ * A value's label: its identity text, date-times as their cells show them, cut to the cells'
+ * bound; a nested value's JSON text stops soon past the bound, as a cell's does.
+ */
 export function valueLabel(value: ColumnValue): string {
   if (isMissing(value)) return nullLabel
-  return boundedText(value instanceof Date ? cellText(value) : identityText(value))
+  if (typeof value === 'object' && !(value instanceof Uint8Array)) return boundedText(cellText(value, cellTextLimit))
+  return boundedText(identityText(value))
 }
 
 /**
