@@ -68,7 +68,7 @@ export const initialPublishedState: PublishedState = {
 }
 
 /** A change of the published state, applied to the latest state. */
-type PublishedChange = (state: PublishedState) => PublishedState
+export type PublishedChange = (state: PublishedState) => PublishedState
 
 /** How a pipeline run ended. */
 export type RunOutcome = 'published' | 'stale' | 'failed'
@@ -106,6 +106,24 @@ const noChoices = (): ValueChoices => ({ values: [], distinct: [], column: [] })
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
 
 const viewDropped: PublishedChange = (state) => ({ ...state, view: null, groups: [], computing: false })
+
+/** The record the table view gets: the operations and the published state. */
+export function tableDataOf(operations: TableDataOperations, state: PublishedState): TableData {
+  const { status } = state
+  return {
+    ...operations,
+    metadata: status.metadata,
+    loading: status.loading,
+    error: status.error,
+    totalRows: status.totalRows,
+    pipeline: state.pipeline,
+    computing: state.computing,
+    filteredRowCount: state.view === null ? status.totalRows : state.view.length,
+    groups: state.groups,
+    renderTick: state.renderTick,
+    runError: state.runError,
+  }
+}
 
 export function createTableDataState(publish: (change: PublishedChange) => void, clock: () => number = Date.now): TableDataState {
   let currentSource: AsyncBuffer | null = null

@@ -1,6 +1,6 @@
 import { useLayoutEffect, useMemo, useState } from 'react'
 import type { TableData, TableDataInputs } from './tableData.js'
-import { createTableDataState, initialPublishedState, type PublishedState } from './tableDataState.js'
+import { createTableDataState, initialPublishedState, type PublishedState, tableDataOf } from './tableDataState.js'
 
 /**
  * The table's data state for the one component that calls it. Its steps run as layout effects
@@ -24,17 +24,5 @@ export function useTableData({ file, data, url, columns, source }: TableDataInpu
     void tableState.pipelineStep()
   }, [tableState, status.source, status.metadata, status.totalRows, pipeline])
 
-  return useMemo(() => ({
-    ...tableState.operations,
-    metadata: status.metadata,
-    loading: status.loading,
-    error: status.error,
-    totalRows: status.totalRows,
-    pipeline,
-    computing: state.computing,
-    filteredRowCount: state.view === null ? status.totalRows : state.view.length,
-    groups: state.groups,
-    renderTick: state.renderTick,
-    runError: state.runError,
-  }), [tableState, state, status, pipeline])
+  return useMemo(() => tableDataOf(tableState.operations, state), [tableState, state])
 }

@@ -1,0 +1,418 @@
+import { URL as NodeURL, fileURLToPath } from 'node:url'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { countingSource, fileBytes } from '../../test/bytes.js'
+import { controlledSource } from '../../test/controlledSource.js'
+import { chunkFailingSource } from '../../test/failingSource.js'
+import { largeRowGroupsFile } from '../../test/tableFiles.js'
+import type { AsyncBuffer } from '../parquet/source.js'
+import { initialReadSize } from '../parquet/source.js'
+import { readRowWindow, readWholeColumns } from './dataAccess.js'
+import { sharedMetadata } from './sourceTables.js'
+import type { TableData, TableDataInputs } from './tableData.js'
+import {
+  createTableDataState,
+  initialPublishedState,
+  type PublishedChange,
+  type PublishedState,
+  tableDataOf,
+} from './tableDataState.js'
+
+const fixturePath = (name: string) => fileURLToPath(new NodeURL(`../../build/fixtures/${name}`, import.meta.url))
+
+// The reads stay real; the spies only count them.
+vi.mock('./dataAccess.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./dataAccess.js')>()
+  return { ...actual, readRowWindow: vi.fn(actual.readRowWindow), readWholeColumns: vi.fn(actual.readWholeColumns) }
+})
+
+const windowReads = () => vi.mocked(readRowWindow).mock.calls.map(([, options]) => options?.offset ?? 0)
+const windowReadColumns = () => vi.mocked(readRowWindow).mock.calls.map(([, options]) => [options?.offset ?? 0, options?.columns])
+const columnReads = () => vi.mocked(readWholeColumns).mock.calls.map(([, names]) => [...names])
+
+const until = (condition: () => boolean) => vi.waitFor(() => expect(condition()).toBe(true), { timeout: 30_000 })
+
+const sourceInputs = ['file', 'data', 'url', 'source'] as const
+
+/**
+ * A table data state whose steps run as `useTableData` runs them: an update runs the source step
+ * when an input changed and then the pipeline step when the published source, summary, row count
+ * or pipeline it rendered with changed, both at creation. The publish spy keeps the published
+ * state and asks for an update, which runs after the caller's synchronous work, as in React; `act`
+ * runs it at once.
+ */
+function renderTable(inputs: TableDataInputs) {
+  let state: PublishedState = initialPublishedState
+  let shown: { state: PublishedState, data: TableData } | null = null
+  let pending = true
+  let opened: TableDataInputs | null = null
+  let finishSource: (() => void) | null = null
+  let stepped: readonly unknown[] | null = null
+  const update = () => {
+    const rendered = [state.status.source, state.status.metadata, state.status.totalRows, state.pipeline]
+    if (opened === null || sourceInputs.some((input) => opened?.[input] !== inputs[input])) finishSource?.()
+    table.setColumns(inputs.columns)
+    if (opened === null || sourceInputs.some((input) => opened?.[input] !== inputs[input])) {
+      opened = inputs
+      finishSource = table.openSource(inputs)
+    }
+    if (stepped === null || rendered.some((value, k) => value !== stepped?.[k])) {
+      stepped = rendered
+      void table.pipelineStep()
+    }
+  }
+  const flush = () => {
+    while (pending) {
+      pending = false
+      update()
+    }
+  }
+  const publish = vi.fn((change: PublishedChange) => {
+    state = change(state)
+    if (pending) return
+    pending = true
+    queueMicrotask(flush)
+  })
+  const table = createTableDataState(publish, () => Date.now())
+  flush()
+  return {
+    /** The record the hook would give for the latest published state. */
+    current(): TableData {
+      if (shown?.state !== state) shown = { state, data: tableDataOf(table.operations, state) }
+      return shown.data
+    },
+    act(work: () => void) {
+      work()
+      flush()
+    },
+  }
+}
+
+async function openTable(source: AsyncBuffer) {
+  const table = renderTable({ source })
+  await until(() => table.current().metadata !== null)
+  return table
+}
+
+let largeBytes: Uint8Array = new Uint8Array()
+beforeAll(async () => {
+  largeBytes = fileBytes(await largeRowGroupsFile())
+})
+
+beforeEach(() => {
+  // Blocks take their load time from a clock that moves only when a test moves it.
+  vi.useFakeTimers({ toFake: ['Date'] })
+  vi.mocked(readRowWindow).mockClear()
+  vi.mocked(readWholeColumns).mockClear()
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+})
+
+describe('opening', () => {
+  it('publishes the summary, having read the footer once and only block 0\'s row groups', async () => {
+    const file = controlledSource(largeBytes)
+    const table = renderTable({ source: file.source })
+    expect(table.current()).toMatchObject({ loading: true, metadata: null, totalRows: 0, error: null })
+    await until(() => table.current().metadata !== null)
+    expect(table.current()).toMatchObject({ loading: false, error: null, totalRows: 20_000, filteredRowCount: 20_000 })
+    table.act(() => table.current().ensureRange(0, 40))
+    await until(() => table.current().getRow(39) !== undefined)
+    expect(table.current().getRow(0)).toEqual({ id: 0n, text: expect.stringMatching(/^t-/), amount: 0 })
+    const metadata = await sharedMetadata(file.source)
+    const secondGroupStart = Math.min(...metadata.row_groups[1].columns.map(({ meta_data }) =>
+      Number(meta_data?.dictionary_page_offset ?? meta_data?.data_page_offset)))
+    const size = largeBytes.byteLength
+    expect(file.calls.filter(([start]) => start === size - initialReadSize)).toHaveLength(1)
+    expect(file.calls.filter(([start]) => start !== size - initialReadSize).every(([, end]) => (end ?? size) <= secondGroupStart)).toBe(true)
+  })
+
+  it.each([
+    { name: 'a bare-text refusal', source: { byteLength: 1_000_000, slice: () => Promise.reject('refused') }, error: 'Failed to load file' },
+    { name: 'a damaged footer', source: countingSource(fileBytes(fixturePath('row-groups.parquet')).map((byte, k, all) => k === all.length - 1 ? 0x30 : byte)), error: 'parquet file invalid (footer != PAR1)' },
+    { name: 'an error without text', source: { byteLength: 1_000_000, slice: () => Promise.reject(new Error('')) }, error: '' },
+  ])('reports $name as "$error" and runs nothing', async ({ source, error }) => {
+    const table = renderTable({ source })
+    await until(() => !table.current().loading)
+    expect(table.current()).toMatchObject({ metadata: null, totalRows: 0, error, filteredRowCount: 0 })
+    table.act(() => table.current().toggleSort('id'))
+    expect(table.current().computing).toBe(false)
+    expect(columnReads()).toEqual([])
+  })
+
+  it('opens nothing without an input, or for a URL', async () => {
+    const table = renderTable({ url: 'https://example.invalid/a.parquet' })
+    await until(() => !table.current().loading)
+    expect(table.current()).toMatchObject({ metadata: null, error: null, totalRows: 0 })
+  })
+
+  it('never runs an input of 0 rows, whatever the pipeline', async () => {
+    const table = await openTable(countingSource(fileBytes(fixturePath('empty.parquet'))))
+    table.act(() => {
+      table.current().toggleSort('int_col')
+      table.current().setFilter({ column: 'int_col', operator: 'is_null', value: null })
+    })
+    expect(table.current()).toMatchObject({ computing: false, filteredRowCount: 0 })
+    expect(table.current().pipeline.sorts).toHaveLength(1)
+    expect(columnReads()).toEqual([])
+  })
+})
+
+describe('loading blocks', () => {
+  it.each([
+    { start: 499, end: 501, blocks: [0, 500] },
+    { start: 0, end: 0, blocks: [0] },
+    { start: 1000, end: 2001, blocks: [1000, 1500, 2000] },
+  ])('ensureRange($start, $end) reads the windows at $blocks', async ({ start, end, blocks }) => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => table.current().ensureRange(start, end))
+    table.act(() => table.current().ensureRange(start, end))
+    await until(() => blocks.every((offset) => table.current().getRow(offset) !== undefined))
+    expect(windowReads()).toEqual(blocks)
+  })
+
+  it.each([
+    { name: 'a range past the last row', ask: (t: TableData) => t.ensureRange(20_000, 2_000_000) },
+    { name: 'an empty range at the row count', ask: (t: TableData) => t.ensureRange(20_000, 20_000) },
+    { name: 'positions past the last row', ask: (t: TableData) => t.ensureIndices([20_000, 25_000, 1_999_999]) },
+  ])('reads and stores nothing for $name', async ({ ask }) => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => ask(table.current()))
+    table.act(() => table.current().ensureRange(19_990, 2_000_000))
+    await until(() => table.current().getRow(19_999) !== undefined)
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(windowReads()).toEqual([19_500])
+    expect(table.current().getRow(20_000)).toBeUndefined()
+  })
+
+  it('trims the first of eleven stored blocks, however recently it was read', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    for (let b = 0; b < 11; b++) {
+      vi.setSystemTime(b * 1_000)
+      table.act(() => table.current().ensureRange(b * 500, b * 500 + 1))
+      await until(() => table.current().getRow(b * 500) !== undefined)
+      if (b < 10) expect(table.current().getRow(0)).toBeDefined()
+    }
+    expect(table.current().getRow(0)).toBeUndefined()
+    expect(table.current().getRow(500)).toEqual(expect.objectContaining({ id: 500n }))
+  })
+
+  it('reads a block whose read failed once again by columns, storing every value', async () => {
+    const file = controlledSource(largeBytes)
+    const table = await openTable(file.source)
+    file.failNextRead()
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(table.current().getRow(0)).toEqual({ id: 0n, text: expect.stringMatching(/^t-/), amount: 0 })
+    expect(table.current().getRowFailure(0)).toBeUndefined()
+    expect(windowReads()).toEqual([0, 0, 0])
+  })
+
+  it('stores a failed block as failed, and reads it again only once it has been trimmed', async () => {
+    const failing = ['id', 'text', 'amount'].map((column) => ({ column, rowGroups: [0] }))
+    const file = await chunkFailingSource(largeBytes, failing, 'parquet damaged chunk')
+    const table = await openTable(file.source)
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRowFailure(0) !== undefined)
+    expect(table.current().getRowFailure(499)).toEqual({ message: 'parquet damaged chunk', columns: null })
+    expect(table.current().getRow(0)).toBeUndefined()
+    const reads = windowReads().length
+    table.act(() => table.current().ensureRange(0, 10))
+    expect(windowReads()).toHaveLength(reads)
+    for (let b = 5; b < 15; b++) {
+      table.act(() => table.current().ensureRange(b * 500, b * 500 + 1))
+      await until(() => table.current().getRow(b * 500) !== undefined)
+    }
+    expect(table.current().getRowFailure(0)).toBeUndefined()
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRowFailure(0) !== undefined)
+    expect(windowReads().filter((offset) => offset === 0)).toHaveLength(2 * reads)
+  })
+
+  it('starts a block again at once when a pipeline step makes its load stale', async () => {
+    const file = controlledSource(largeBytes)
+    const table = await openTable(file.source)
+    file.hold()
+    table.act(() => table.current().ensureRange(0, 10))
+    // Both edits before the next update: the step meets an empty pipeline, which stales the load.
+    table.act(() => {
+      table.current().setFilter({ column: 'id', operator: 'eq', value: 1n })
+      table.current().removeFilter('id')
+    })
+    table.act(() => table.current().ensureRange(0, 10))
+    file.release()
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(windowReads()).toEqual([0, 0])
+  })
+})
+
+describe('the pipeline', () => {
+  it('takes several edits before one update, building each on the latest', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => {
+      table.current().toggleSort('id')
+      table.current().toggleSort('amount')
+      table.current().toggleSort('id')
+      table.current().setFilter({ column: 'id', operator: 'lt', value: 5n })
+      table.current().setFilter({ column: 'amount', operator: 'gte', value: 0 })
+      table.current().setFilter({ column: 'id', operator: 'lt', value: 1234n })
+    })
+    const current = table.current()
+    expect(current.pipeline.sorts).toEqual([{ column: 'id', direction: 'desc' }, { column: 'amount', direction: 'asc' }])
+    expect([current.getSortPriority('id'), current.getSortPriority('amount'), current.getSortDirection('text')]).toEqual([1, 2, null])
+    expect(current.pipeline.filters.map((filter) => filter.column)).toEqual(['amount', 'id'])
+    expect(current.getFilter('id')?.value).toBe(1234n)
+    await until(() => !table.current().computing)
+    expect(table.current().filteredRowCount).toBe(1234)
+    // Block 2 of the 1,234-row view covers positions 1,000 to 1,233.
+    table.act(() => table.current().ensureRange(1000, 1234))
+    await until(() => table.current().getRow(1000) !== undefined)
+    expect(table.current().getRow(1000)?.id).toBe(233n)
+    expect(table.current().getRow(1233)?.id).toBe(0n)
+    expect(table.current().getRow(1234)).toBeUndefined()
+  })
+
+  it('reads both group columns whole while only the first groups, and toggles a group open', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => {
+      table.current().toggleGroup('amount')
+      table.current().toggleGroup('id')
+    })
+    await until(() => table.current().groups.length > 0)
+    expect(columnReads()).toEqual([['amount', 'id']])
+    const { groups } = table.current()
+    expect(groups).toHaveLength(97)
+    expect(groups[0]).toMatchObject({ label: '0', count: 207, expanded: false })
+    table.act(() => {
+      table.current().toggleGroupExpanded(1)
+      table.current().toggleGroupExpanded(97)
+    })
+    expect(table.current().groups[1].expanded).toBe(true)
+    expect(table.current().groups[0]).toBe(groups[0])
+    table.act(() => table.current().ensureIndices([groups[1].rowIndices[0]]))
+    await until(() => table.current().getRow(groups[1].rowIndices[0]) !== undefined)
+    expect(table.current().getRow(groups[1].rowIndices[0])?.amount).toBe(1)
+  })
+
+  it('gives no rows and starts no reads while computing, then reads through the new view', async () => {
+    const file = controlledSource(largeBytes)
+    const table = await openTable(file.source)
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRow(0) !== undefined)
+    file.hold()
+    table.act(() => table.current().toggleSort('id'))
+    table.act(() => table.current().toggleSort('id'))
+    const tick = table.current().renderTick
+    expect(table.current()).toMatchObject({ computing: true, filteredRowCount: 20_000 })
+    expect(table.current().getRow(0)).toBeUndefined()
+    table.act(() => table.current().ensureRange(0, 10))
+    expect(windowReads()).toEqual([0])
+    file.release()
+    await until(() => !table.current().computing)
+    expect(table.current().renderTick).not.toBe(tick)
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(table.current().getRow(0)?.id).toBe(19_999n)
+    expect(columnReads()).toEqual([['id'], ['id']])
+  })
+
+  it('shows a row of a failed range read as an empty record with its failure, without reading it again', async () => {
+    const failing = ['text', 'amount'].map((column) => ({ column, rowGroups: [9] }))
+    const file = await chunkFailingSource(largeBytes, failing, 'parquet damaged chunk')
+    const table = await openTable(file.source)
+    table.act(() => table.current().setSort([{ column: 'id', direction: 'desc' }]))
+    await until(() => table.current().filteredRowCount === 20_000 && !table.current().computing)
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(table.current().getRow(0)).toEqual({ id: 19_999n })
+    const message = 'parquet damaged chunk'
+    expect(table.current().getRowFailure(0)).toEqual({
+      message, columns: new Map([['text', message], ['amount', message]]),
+    })
+    table.act(() => table.current().ensureRange(0, 10))
+    expect(windowReadColumns()).toEqual([[19_500, undefined], [19_500, ['id', 'text']], [19_500, ['id']], [19_500, ['text']], [19_500, ['amount']]])
+  })
+
+  it('keeps the cached rows of a block that its own read trims from the row cache', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => table.current().setFilter({ column: 'id', operator: 'lt', value: 5234n }))
+    await until(() => table.current().filteredRowCount === 5234)
+    // Blocks 0 to 10 fill the row cache past 5,000, trimming part of block 0's rows and then
+    // block 0 from the block table; reading block 0 again trims the rest of its old rows.
+    for (const b of [...Array.from({ length: 11 }, (_, k) => k), 0]) {
+      table.act(() => table.current().ensureRange(b * 500, b * 500 + 1))
+      await until(() => table.current().getRow(b * 500 + 1) !== undefined)
+    }
+    const rows = Array.from({ length: 500 }, (_, k) => table.current().getRow(k)?.id)
+    expect(rows).toEqual(Array.from({ length: 500 }, (_, k) => BigInt(k)))
+  })
+
+  it('shares the column cache between runs and value lists, reading nothing twice', async () => {
+    const file = controlledSource(largeBytes)
+    const table = await openTable(file.source)
+    table.act(() => table.current().toggleSort('amount'))
+    await until(() => table.current().filteredRowCount === 20_000 && !table.current().computing)
+    const readsAfterRun = file.calls.length
+    table.act(() => table.current().toggleSort('amount'))
+    await until(() => !table.current().computing)
+    const values = await table.current().getUniqueValues('amount')
+    expect(values).toHaveLength(97)
+    expect(values.slice(0, 3)).toEqual([0, 1, 2])
+    await expect(table.current().getUniqueValues('amount')).resolves.toBe(values)
+    const ids = await table.current().getUniqueValues('id')
+    expect(ids).toHaveLength(500)
+    const readsAfterValueList = file.calls.length
+    table.act(() => table.current().setSort([{ column: 'id', direction: 'desc' }]))
+    await until(() => !table.current().computing)
+    expect(table.current().pipeline.sorts).toEqual([{ column: 'id', direction: 'desc' }])
+    expect(columnReads()).toEqual([['amount'], ['id']])
+    expect(file.calls.length).toBe(readsAfterValueList)
+    expect(readsAfterValueList).toBeGreaterThan(readsAfterRun)
+  })
+
+  it('gives every distinct value of a column beside its list of 500, and the filter that drops one keeps the others', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    const choices = await table.current().getValueChoices('id')
+    expect([choices.values.length, choices.column.length, choices.distinct?.length]).toEqual([500, 20_000, 20_000])
+    await expect(table.current().getUniqueValues('id')).resolves.toBe(choices.values)
+    table.act(() => table.current().setFilter({ column: 'id', operator: 'not_in', value: ['15', '19999'] }))
+    await until(() => table.current().filteredRowCount === 19_998)
+    expect(columnReads()).toEqual([['id']])
+  })
+
+  it('keeps the previous view after a failed run, and reads a failed value list again', async () => {
+    const file = controlledSource(largeBytes)
+    const table = await openTable(file.source)
+    table.act(() => table.current().setFilter({ column: 'id', operator: 'lt', value: 10n }))
+    await until(() => table.current().filteredRowCount === 10)
+    file.failNextRead()
+    table.act(() => table.current().setSort([{ column: 'text', direction: 'asc' }]))
+    await until(() => !table.current().computing)
+    expect(table.current().filteredRowCount).toBe(10)
+    // The pipeline goes back to the one whose view is in force.
+    expect(table.current().pipeline.sorts).toEqual([])
+    expect(table.current().pipeline.filters).toHaveLength(1)
+    expect(table.current().runError).toBe('read failed')
+    table.act(() => table.current().ensureRange(0, 10))
+    await until(() => table.current().getRow(9) !== undefined)
+    expect(table.current().getRow(9)?.id).toBe(9n)
+    file.failNextRead()
+    await expect(table.current().getUniqueValues('amount')).rejects.toThrow('read failed')
+    const again = await table.current().getUniqueValues('amount')
+    expect(again).toHaveLength(97)
+  })
+
+  it('resets the pipeline and the computed data, keeping the source', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    table.act(() => table.current().setFilter({ column: 'id', operator: 'lt', value: 10n }))
+    await until(() => table.current().filteredRowCount === 10)
+    await table.current().getUniqueValues('id')
+    const tick = table.current().renderTick
+    table.act(() => table.current().resetAll())
+    expect(table.current()).toMatchObject({ computing: false, filteredRowCount: 20_000, groups: [], totalRows: 20_000 })
+    expect(table.current().pipeline).toEqual({ sorts: [], filters: [], groups: [] })
+    expect(table.current().renderTick).toBeGreaterThan(tick)
+    await table.current().getUniqueValues('id')
+    expect(columnReads()).toEqual([['id'], ['id']])
+  })
+})
