@@ -1,4 +1,4 @@
-import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react'
+import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react'
 import { type AsyncBuffer, type MetadataSummary, type TableData, type TablePipeline, useTableData } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
 import { gapStyleOf, withGaps } from './columnGaps.js'
@@ -54,7 +54,9 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
 
   // Tell each newly arrived summary to the latest callback; a new callback alone tells nothing.
   const onMetadataLoadRef = useRef(onMetadataLoad)
-  onMetadataLoadRef.current = onMetadataLoad
+  useLayoutEffect(() => {
+    onMetadataLoadRef.current = onMetadataLoad
+  })
   useEffect(() => {
     if (metadata !== null) onMetadataLoadRef.current?.(metadata)
   }, [metadata])
@@ -86,7 +88,11 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   }, [virtual.onScroll, columnWindow.onScroll])
   const widths = useMemo(() => visibleColumns.map((column) => column.width), [visibleColumns])
 
+  // Refs take the latest render's values once it is committed, before any effect or event reads them.
   const horizontal = useRef<HorizontalGeometry>({ rowNumWidth: 50, widths: [] })
+  useLayoutEffect(() => {
+    horizontal.current = { rowNumWidth, widths }
+  })
   const recordColumns = columnWindow.onScroll
   const scrollIntoView = useCallback((row: number, col: number) => {
     scrollToRow(row)
@@ -102,7 +108,9 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   const { activeCell, handleKeyDown, handleCellClick } = useActiveCell(scrollIntoView, isSelectable)
 
   const tableRef = useRef<TableData>(table)
-  tableRef.current = table
+  useLayoutEffect(() => {
+    tableRef.current = table
+  })
   const { renderTick } = table
   useEffect(() => {
     if (rowCount === 0) return
@@ -114,20 +122,6 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
       ensureRange(startIndex, endIndex)
     }
   }, [startIndex, endIndex, rowCount, renderTick, flat])
-
-  const { resizeState, updateResize, endResize } = layout
-  const resizing = resizeState.columnKey !== null
-  useEffect(() => {
-    if (!resizing) return
-    const onMove = (event: MouseEvent) => updateResize(event.clientX)
-    const onUp = () => endResize()
-    document.addEventListener('mousemove', onMove)
-    document.addEventListener('mouseup', onUp)
-    return () => {
-      document.removeEventListener('mousemove', onMove)
-      document.removeEventListener('mouseup', onUp)
-    }
-  }, [resizing, updateResize, endResize])
 
   const [menu, setMenu] = useState<MenuState | null>(null)
   const openings = useRef(0)
@@ -160,7 +154,6 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     )
   }
 
-  horizontal.current = { rowNumWidth, widths }
   const fullWidth = totalWidth + rowNumWidth
   const { rendered } = columnWindow
   const context: RowContext = {

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState } from 'react'
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import {
   type DragState, type LayoutColumn, type ResizeState, buildLayout, dragOver, dragOverEnd, moveColumn, resizedWidth,
   restingDrag, restingResize, sameKeys, setColumnWidth, showAllColumns, toggleColumn, totalWidthOf, visibleOf,
@@ -13,9 +13,8 @@ interface ColumnLayout {
   updateDragOverEnd: () => void
   endDrag: () => void
   dragState: DragState
+  /** Starts a resize that follows the pointer over the whole document until the button is let go. */
   startResize: (key: string, pointerX: number) => void
-  updateResize: (pointerX: number) => void
-  endResize: () => void
   resizeState: ResizeState
   toggleColumn: (key: string) => void
   showAllColumns: () => void
@@ -91,6 +90,18 @@ export function useColumnLayout(keys: readonly string[]): ColumnLayout {
     if (key !== null) editColumns((columns) => setColumnWidth(columns, key, resizedWidth(resize, pointerX)))
   }, [editColumns])
   const endResize = useCallback(() => setResize(restingResize), [setResize])
+  const resizing = resizeState.columnKey !== null
+  useEffect(() => {
+    if (!resizing) return
+    const onMove = (event: MouseEvent) => updateResize(event.clientX)
+    const onUp = () => endResize()
+    document.addEventListener('mousemove', onMove)
+    document.addEventListener('mouseup', onUp)
+    return () => {
+      document.removeEventListener('mousemove', onMove)
+      document.removeEventListener('mouseup', onUp)
+    }
+  }, [resizing, updateResize, endResize])
 
   const toggle = useCallback((key: string) => editColumns((columns) => toggleColumn(columns, key)), [editColumns])
   const showAll = useCallback(() => editColumns(showAllColumns), [editColumns])
@@ -109,8 +120,6 @@ export function useColumnLayout(keys: readonly string[]): ColumnLayout {
     endDrag,
     dragState,
     startResize,
-    updateResize,
-    endResize,
     resizeState,
     toggleColumn: toggle,
     showAllColumns: showAll,
