@@ -157,6 +157,10 @@ async function decode(path: string): Promise<FileMetaData | Error> {
   }
 }
 
+// DuckDB's answer for a footer of 100,000 columns takes over a minute on a loaded machine: the
+// bound is for a hang, not for speed.
+const fileTimeoutMs = 300_000
+
 describe('file metadata agrees with DuckDB', () => {
   it.each(referenceFiles.map((path) => [displayName(path), path]))('%s', async (name, path) => {
     const ours = await decode(path)
@@ -177,7 +181,7 @@ describe('file metadata agrees with DuckDB', () => {
     if (typeof schema !== 'string') compareSchema(ours, schema)
     if (typeof chunks !== 'string') compareChunks(ours, chunks)
     report.push(`${name}: agrees${refused.length ? `; DuckDB could not answer ${refused.length} of 3 queries (${refused[0]})` : ''}`)
-  })
+  }, fileTimeoutMs)
 })
 
 describe('bad files decode or fail with an Error', () => {

@@ -111,6 +111,10 @@ function compare(leaf: SchemaElement, value: ColumnValue, text: string, where: s
   return undefined
 }
 
+// DuckDB's statistics of the largest files (millions of rows, 100,000 columns) take tens of
+// seconds on a loaded machine: the bound is for a hang, not for speed.
+const fileTimeoutMs = 300_000
+
 describe('converted statistics agree with DuckDB', () => {
   it.each(files.map((path) => [displayName(path), path]))('%s', async (_, path) => {
     let reference: Record<string, unknown>[]
@@ -135,7 +139,7 @@ describe('converted statistics agree with DuckDB', () => {
         if (kind) covered.add(kind)
       }
     }
-  })
+  }, fileTimeoutMs)
 
   it('covered every kind of value that statistics are converted to', () => {
     expect([...covered].sort()).toEqual(expect.arrayContaining([
