@@ -31,29 +31,25 @@ const columnReads = () => vi.mocked(readWholeColumns).mock.calls.map(([, names])
 
 const until = (condition: () => boolean) => vi.waitFor(() => expect(condition()).toBe(true), { timeout: 30_000 })
 
-const sourceInputs = ['file', 'data', 'url', 'source'] as const
-
 /**
- * A table data state whose steps run as `useTableData` runs them: an update runs the source step
- * when an input changed and then the pipeline step when the published source, summary, row count
- * or pipeline it rendered with changed, both at creation. The publish spy keeps the published
- * state and asks for an update, which runs after the caller's synchronous work, as in React; `act`
- * runs it at once.
+ * A table data state whose steps run as `useTableData` runs them for inputs that never change:
+ * the first update runs the source step, and every update the pipeline step when the published
+ * source, summary, row count or pipeline it rendered with changed. The publish spy keeps the
+ * published state and asks for an update, which runs after the caller's synchronous work, as in
+ * React; `act` runs it at once.
  */
 function renderTable(inputs: TableDataInputs) {
   let state: PublishedState = initialPublishedState
   let shown: { state: PublishedState, data: TableData } | null = null
   let pending = true
-  let opened: TableDataInputs | null = null
-  let finishSource: (() => void) | null = null
+  let opened = false
   let stepped: readonly unknown[] | null = null
   const update = () => {
     const rendered = [state.status.source, state.status.metadata, state.status.totalRows, state.pipeline]
-    if (opened === null || sourceInputs.some((input) => opened?.[input] !== inputs[input])) finishSource?.()
     table.setColumns(inputs.columns)
-    if (opened === null || sourceInputs.some((input) => opened?.[input] !== inputs[input])) {
-      opened = inputs
-      finishSource = table.openSource(inputs)
+    if (!opened) {
+      opened = true
+      table.openSource(inputs)
     }
     if (stepped === null || rendered.some((value, k) => value !== stepped?.[k])) {
       stepped = rendered
@@ -99,7 +95,7 @@ beforeAll(async () => {
 })
 
 beforeEach(() => {
-  // Blocks take their load time from a clock that moves only when a test moves it.
+  // Blocks take their load time from a fake clock, which only the waits and the tests move.
   vi.useFakeTimers({ toFake: ['Date'] })
   vi.mocked(readRowWindow).mockClear()
   vi.mocked(readWholeColumns).mockClear()
