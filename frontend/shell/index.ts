@@ -1,5 +1,3 @@
+// The shell's face: the app the page renders, and the size text the desktop checks compare.
 export { DesktopApp } from './DesktopApp.js'
-export { ViewerShell, type OpenResult, type ViewerShellHandle, type ViewerShellProps } from './ViewerShell.js'
-export { fileSourceFromPath } from './hostFile.js'
-export { openWithDialog } from './openWithDialog.js'
 export { formatFileSize } from './format.js'

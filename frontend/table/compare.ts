@@ -1,4 +1,4 @@
-import { type ColumnValue, plainText } from '../parquet/columnValue.js'
+import { type ColumnValue, plainText } from '../parquet/index.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
 import { keyOrder, type NumericKeys, numericKeys } from './sortKeys.js'
 

@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../parquet/index.js'
 import { rowComparator } from './compare.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
 import { KeyedSlices, type KeyedOrder, littleEndian } from './radixSort.js'

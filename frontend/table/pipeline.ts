@@ -1,5 +1,5 @@
 import type { ReadFailure } from './readFailures.js'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../parquet/index.js'
 
 export type SortDirection = 'asc' | 'desc'
 

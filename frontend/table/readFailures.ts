@@ -1,5 +1,4 @@
-import { setField } from '../parquet/columnValue.js'
-import type { AsyncBuffer } from '../parquet/index.js'
+import { type AsyncBuffer, setField } from '../parquet/index.js'
 import type { RowObject } from './pipeline.js'
 import type { RowWindow, RowWindowOptions } from './rowReads.js'
 

@@ -1,7 +1,4 @@
-import { type ColumnValue, setField } from '../parquet/columnValue.js'
-import type { RowArray } from '../parquet/read.js'
-import type { AsyncBuffer } from '../parquet/source.js'
-import type { FileMetaData } from '../parquet/types.js'
+import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../parquet/index.js'
 import type { RowObject } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'

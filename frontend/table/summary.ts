@@ -1,5 +1,4 @@
-import { schemaRoot } from '../parquet/schema.js'
-import type { FileMetaData } from '../parquet/types.js'
+import { type FileMetaData, schemaRoot } from '../parquet/index.js'
 
 export interface ColumnDescriptor {
   name: string

@@ -1,5 +1,4 @@
-import type { ColumnValue } from '../parquet/columnValue.js'
-import type { AsyncBuffer } from '../parquet/index.js'
+import type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
 import type {
   FilterCondition,
   GroupColumn,

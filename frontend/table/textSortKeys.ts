@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../parquet/index.js'
 import { codeUnitOrderHolds, collator } from './compare.js'
 import { yieldToEventLoop } from './schedule.js'
 

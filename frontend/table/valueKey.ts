@@ -1,4 +1,4 @@
-import { type ColumnValue, isMissing, isRecord, plainText } from '../parquet/columnValue.js'
+import { type ColumnValue, isMissing, isRecord, plainText } from '../parquet/index.js'
 import { jsonText } from './jsonText.js'
 
 export const nullKey = '(null)'
