@@ -5,11 +5,12 @@ import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
 import { readParquetColumns } from '../frontend/parquet/readColumns.js'
 import { schemaRoot } from '../frontend/parquet/schema.js'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
-import { codeUnitOrderHolds, collator } from '../frontend/table/compare.js'
+import { collator } from '../frontend/table/compare.js'
 import { runPipeline } from '../frontend/table/pipelineRun.js'
 import { readColumnsByGroup } from '../frontend/table/rowReads.js'
 import { yieldToEventLoop } from '../frontend/table/schedule.js'
-import { asciiCollation } from '../frontend/table/textSortKeys.js'
+import { codeUnitOrderHolds } from '../frontend/table/sort/rowOrder.js'
+import { asciiCollation } from '../frontend/table/sort/textSortKeys.js'
 
 export const firstRows = 500
 

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
-import { compareCells, compareRows, rowComparator } from './compare.js'
+import { compareCells } from './compare.js'
 import { distinctValues, groupRowIndices } from './group.js'
-import { keyedSorter } from './keyedSort.js'
+import { keyedSorter } from './sort/keyedSort.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
-import { sortAtOnce, sortInSlices, sortInSlicesBy } from './sortInSlices.js'
+import { compareRows, rowComparator } from './sort/rowOrder.js'
+import { sortAtOnce, sortInSlices, sortInSlicesBy } from './sort/sortInSlices.js'
 import { random } from '../../test/random.js'
 
 const sign = (n: number) => Math.sign(n) + 0

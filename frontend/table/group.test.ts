@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
-import { compareRows } from './compare.js'
+import { compareRows } from './sort/rowOrder.js'
 import { distinctValues, groupRowIndices } from './group.js'
 import type { ColumnTable } from './pipeline.js'
 

@@ -1,15 +1,10 @@
 import type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
-import { rowComparator } from './compare.js'
 import { readWholeColumns } from './dataAccess.js'
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
 import type { ColumnTable, GroupEntry, SortKey, TablePipeline } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
-import { keyedSorter, prepareSortKeys } from './keyedSort.js'
-import { comparatorSorter, type SliceSorter, sortAtOnce, sortInSlicesBy } from './sortInSlices.js'
-
-/** Views of more rows than this are sorted in slices with yields; smaller ones in one go. */
-const slicedSortThreshold = 100_000
+import { sortView } from './sort/index.js'
 
 /** Column name to its whole value list, for the life of one byte source. */
 export type ColumnCache = Map<string, ArrayLike<ColumnValue>>
@@ -49,15 +44,6 @@ function allRows(count: number): number[] {
   return rows
 }
 
-/** How a run sorts the view: by radix keys where the first sort column has them, else by the comparator alone. */
-export function viewSorter(
-  sorts: readonly SortKey[],
-  columns: ColumnTable,
-  view: readonly number[],
-): SliceSorter<number, unknown> {
-  return keyedSorter(sorts, columns, view) ?? comparatorSorter(rowComparator(sorts, columns))
-}
-
 /**
  * One filter → sort → group run over whole columns. Gives undefined when the run went stale
  * (nothing it read is then stored); a failure rejects.
@@ -77,15 +63,7 @@ export async function runPipeline(request: PipelineRunRequest): Promise<Pipeline
   let view = filterRowIndices(rowCount, pipeline.filters, columnCache) ?? allRows(rowCount)
   await yieldToEventLoop()
   if (isStale()) return undefined
-  if (pipeline.sorts.length > 0) {
-    if (view.length > slicedSortThreshold) {
-      await prepareSortKeys(pipeline.sorts, columnCache, view, isStale)
-      if (isStale()) return undefined
-      view = await sortInSlicesBy(view, viewSorter(pipeline.sorts, columnCache, view), isStale)
-    } else {
-      view = sortAtOnce(view, viewSorter(pipeline.sorts, columnCache, view))
-    }
-  }
+  if (pipeline.sorts.length > 0) view = await sortView(view, pipeline.sorts, columnCache, isStale)
   if (isStale()) return undefined
   const groups = pipeline.groups.length > 0 ? groupRowIndices(view, pipeline.groups, columnCache) : []
   return { view, groups }

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
-import { random } from '../../test/random.js'
-import { rowComparator } from './compare.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
+import { random } from '../../../test/random.js'
+import { rowComparator } from './rowOrder.js'
 import { keyedSorter } from './keyedSort.js'
-import type { ColumnTable, SortKey } from './pipeline.js'
+import type { ColumnTable, SortKey } from '../pipeline.js'
 import { sortAtOnce, sortInSlicesBy, sortSliceSize } from './sortInSlices.js'
 
 /** The plain comparator's stable sort: the order every sorter must give. */

@@ -1,12 +1,12 @@
 // A page started under a C locale collates by the POSIX variant of English: the text sort's fast
 // paths must hold there too, and agree with that collator.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { random } from '../../test/random.js'
+import { random } from '../../../test/random.js'
 
 const posix = 'en-US-u-va-posix'
 const Original = Intl.Collator
 
-type Compare = typeof import('./compare.js')
+type Compare = typeof import('../compare.js') & typeof import('./rowOrder.js')
 type Keys = typeof import('./textSortKeys.js')
 let compare: Compare
 let keys: Keys
@@ -20,7 +20,7 @@ beforeAll(async () => {
   }
   Intl.Collator = PosixDefault as typeof Intl.Collator
   vi.resetModules()
-  compare = await import('./compare.js')
+  compare = { ...await import('../compare.js'), ...await import('./rowOrder.js') }
   keys = await import('./textSortKeys.js')
 })
 

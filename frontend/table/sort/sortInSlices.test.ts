@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { compareRows } from './compare.js'
-import type { ColumnTable, SortKey } from './pipeline.js'
+import { compareRows } from './rowOrder.js'
+import type { ColumnTable, SortKey } from '../pipeline.js'
 import { mergeSorted, sortInSlices } from './sortInSlices.js'
 
 const byFirst = (a: [number, string], b: [number, string]) => a[0] - b[0]

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
-import { compareCells, compareRows } from './compare.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
+import { compareCells } from '../compare.js'
+import { compareRows } from './rowOrder.js'
 import { numericKeys } from './sortKeys.js'
 
 const sign = (n: number) => (Number.isNaN(n) ? 'none' : Math.sign(n) + 0)
