@@ -4,7 +4,7 @@
 import { existsSync, readFileSync } from 'node:fs'
 import { tableFromIPC } from 'apache-arrow'
 import { readFooterMetadata } from '../frontend/parquet/footer.js'
-import { bufferByteSource } from '../frontend/table/byteSources.js'
+import { bufferByteSource } from '../frontend/table/access/byteSources.js'
 import { fixturePath } from '../test/files.js'
 import { firstRows, readRowsFrom, readWholeFile } from './keyBodies.js'
 import { duckdbRows, parquetWasm, parquetWasmBare } from './references.js'

@@ -5,7 +5,7 @@
 // Run: npx vite-node bench/sortPhases.ts [column]   (after `make bench-fixtures`; unique_key by default)
 import { existsSync } from 'node:fs'
 import type { ColumnValue } from '../frontend/parquet/columnValue.js'
-import { readWholeColumns } from '../frontend/table/dataAccess.js'
+import { readWholeColumns } from '../frontend/table/access/dataAccess.js'
 import { keyedSorter, prepareSortKeys } from '../frontend/table/sort/keyedSort.js'
 import type { SortKey } from '../frontend/table/pipeline.js'
 import { type SliceSorter, sortInSlicesBy } from '../frontend/table/sort/sortInSlices.js'

@@ -6,7 +6,7 @@
 // Run: npx vite-node bench/tableData.ts   (after `make bench-fixtures`)
 import { existsSync } from 'node:fs'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
-import { readRowWindow } from '../frontend/table/dataAccess.js'
+import { readRowWindow } from '../frontend/table/access/dataAccess.js'
 import type { SortKey } from '../frontend/table/pipeline.js'
 import {
   createTableDataState,

@@ -5,7 +5,7 @@
 // most hold (so it stops at the list's bound). Prints figures; asserts nothing.
 // Run: npx vite-node bench/valueChoices.ts [column...]   (after `make bench-fixtures`)
 import { existsSync } from 'node:fs'
-import { readWholeColumns } from '../frontend/table/dataAccess.js'
+import { readWholeColumns } from '../frontend/table/access/dataAccess.js'
 import { distinctValues } from '../frontend/table/group.js'
 import { collectValueChoices, distinctCountLimit } from '../frontend/table/valueChoices.js'
 import { searchRows, shownValues } from '../frontend/table/view/valueFilter.js'

@@ -5,7 +5,7 @@
 // reads from that memory. Work runs as jobs that the driver polls, since one WebDriver script may
 // not run as long as a sort of 5,000,000 rows.
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
-import { bufferByteSource } from '../frontend/table/byteSources.js'
+import { bufferByteSource } from '../frontend/table/access/byteSources.js'
 import { pageBridge } from '../frontend/shell/hostBridge.js'
 import { fileSourceFromPath } from '../frontend/shell/hostFile.js'
 import { collationFacts, keyBodies, type KeyBodyName, timeBody } from './keyBodies.js'

@@ -1,11 +1,15 @@
-import type { AsyncBuffer } from '../parquet/index.js'
+import {
+  type AsyncBuffer,
+  failureText,
+  type MetadataSummary,
+  type ReadFailure,
+  readRowWindow,
+  readWindowIsolating,
+} from './access/index.js'
 import { evictOldBlocks } from './blocks.js'
 import { storedFailure, storedRow, viewRowsOfBlock } from './blockRequests.js'
-import { readRowWindow } from './dataAccess.js'
 import type { RowBlock, RowObject } from './pipeline.js'
-import { type ReadFailure, failureText, readWindowIsolating } from './readFailures.js'
 import { fetchRowsByIndex } from './scatteredReads.js'
-import type { MetadataSummary } from './summary.js'
 import { blockSize } from './tableData.js'
 
 // The table's row blocks: the block table, the loading set and the row cache of a view, and the

@@ -1,5 +1,5 @@
 import type { RowBlock, RowObject } from './pipeline.js'
-import type { ReadFailure } from './readFailures.js'
+import type { ReadFailure } from './access/index.js'
 import { blockSize } from './tableData.js'
 
 /**

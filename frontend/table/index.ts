@@ -1,6 +1,17 @@
 // The data layer's face: what the view, the shell and the desktop checks take from the table's data.
-export type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
-export { isMissing, plainText } from '../parquet/index.js'
+export {
+  type AsyncBuffer,
+  type ColumnValue,
+  type MetadataSummary,
+  type ReadFailure,
+  bufferByteSource,
+  columnFailure,
+  failureTexts,
+  isMissing,
+  plainText,
+  readRowWindow,
+  readWholeColumns,
+} from './access/index.js'
 export {
   type FilterCondition,
   type GroupEntry,
@@ -14,10 +25,6 @@ export { yieldToEventLoop } from './schedule.js'
 export { identityText, valueKey } from './valueKey.js'
 export { jsonText } from './jsonText.js'
 export { distinctValueLimit, sortedValues } from './group.js'
-export { bufferByteSource } from './byteSources.js'
-export type { MetadataSummary } from './summary.js'
-export { readRowWindow, readWholeColumns } from './dataAccess.js'
 export type { TableData } from './tableData.js'
 export { useTableData } from './useTableData.js'
-export { type ReadFailure, columnFailure, failureTexts } from './readFailures.js'
 export { type ValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'

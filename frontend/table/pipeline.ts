@@ -1,5 +1,4 @@
-import type { ReadFailure } from './readFailures.js'
-import type { ColumnValue } from '../parquet/index.js'
+import type { ColumnValue, ReadFailure } from './access/index.js'
 
 export type SortDirection = 'asc' | 'desc'
 

@@ -1,5 +1,4 @@
-import type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
-import { readWholeColumns } from './dataAccess.js'
+import { type AsyncBuffer, type ColumnValue, readWholeColumns } from './access/index.js'
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
 import type { ColumnTable, GroupEntry, SortKey, TablePipeline } from './pipeline.js'

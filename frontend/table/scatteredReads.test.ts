@@ -3,7 +3,7 @@ import { countingSource, fileBytes } from '../../test/bytes.js'
 import { fixturePath } from '../../test/files.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import type { RowObject } from './pipeline.js'
-import type { RowWindow, RowWindowOptions } from './rowReads.js'
+import type { RowWindow, RowWindowOptions } from './access/rowReads.js'
 import { fetchRowsByIndex, mergeRowRanges, trimRowCache } from './scatteredReads.js'
 import { yieldToEventLoop } from './schedule.js'
 

@@ -1,8 +1,12 @@
-import type { AsyncBuffer } from '../parquet/index.js'
-import { readRowWindow } from './dataAccess.js'
+import {
+  type AsyncBuffer,
+  type ReadFailure,
+  readRowWindow,
+  readWindowIsolating,
+  type RowWindow,
+  type RowWindowOptions,
+} from './access/index.js'
 import type { RowObject } from './pipeline.js'
-import { type ReadFailure, readWindowIsolating } from './readFailures.js'
-import type { RowWindow, RowWindowOptions } from './rowReads.js'
 import { runWithLimit } from './schedule.js'
 import { maxCachedRows, maxParallelReads, maxRowGap } from './tableData.js'
 

@@ -1,4 +1,4 @@
-import type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
+import type { AsyncBuffer, ColumnValue, MetadataSummary, ReadFailure } from './access/index.js'
 import type {
   FilterCondition,
   GroupColumn,
@@ -8,8 +8,6 @@ import type {
   SortKey,
   TablePipeline,
 } from './pipeline.js'
-import type { ReadFailure } from './readFailures.js'
-import type { MetadataSummary } from './summary.js'
 import type { ValueChoices } from './valueChoices.js'
 
 /** Rows per block: block b holds display positions 500·b to 500·b + 499. */

@@ -6,8 +6,8 @@ import { chunkFailingSource } from '../../test/failingSource.js'
 import { largeRowGroupsFile } from '../../test/tableFiles.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
-import { readRowWindow, readWholeColumns } from './dataAccess.js'
-import { sharedMetadata } from './sourceTables.js'
+import { readRowWindow, readWholeColumns } from './access/dataAccess.js'
+import { sharedMetadata } from './access/sourceTables.js'
 import type { TableData, TableDataInputs } from './tableData.js'
 import {
   createTableDataState,
@@ -20,8 +20,8 @@ import {
 const fixturePath = (name: string) => fileURLToPath(new NodeURL(`../../build/fixtures/${name}`, import.meta.url))
 
 // The reads stay real; the spies only count them.
-vi.mock('./dataAccess.js', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('./dataAccess.js')>()
+vi.mock('./access/dataAccess.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./access/dataAccess.js')>()
   return { ...actual, readRowWindow: vi.fn(actual.readRowWindow), readWholeColumns: vi.fn(actual.readWholeColumns) }
 })
 

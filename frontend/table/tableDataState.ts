@@ -1,8 +1,15 @@
-import type { AsyncBuffer, ColumnValue } from '../parquet/index.js'
+import {
+  type AsyncBuffer,
+  blobByteSource,
+  bufferByteSource,
+  type ColumnValue,
+  failureText,
+  loadMetadataSummary,
+  type MetadataSummary,
+  readWholeColumns,
+} from './access/index.js'
 import { createBlockLoads } from './blockLoads.js'
 import { blocksOfPositions, blocksOfRange } from './blockRequests.js'
-import { blobByteSource, bufferByteSource } from './byteSources.js'
-import { loadMetadataSummary, readWholeColumns } from './dataAccess.js'
 import {
   emptyPipeline,
   type FilterCondition,
@@ -24,8 +31,6 @@ import {
   withSorts,
 } from './pipelineEdits.js'
 import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
-import { failureText } from './readFailures.js'
-import type { MetadataSummary } from './summary.js'
 import type { TableData, TableDataInputs } from './tableData.js'
 import { collectValueChoices, type ValueChoices } from './valueChoices.js'
 

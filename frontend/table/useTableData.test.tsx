@@ -6,7 +6,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { controlledSource } from '../../test/controlledSource.js'
 import { largeRowGroupsFile } from '../../test/tableFiles.js'
-import { readRowWindow, readWholeColumns } from './dataAccess.js'
+import { readRowWindow, readWholeColumns } from './access/dataAccess.js'
 import type { TableDataInputs } from './tableData.js'
 import { useTableData } from './useTableData.js'
 
@@ -14,8 +14,8 @@ import { useTableData } from './useTableData.js'
 const fixturePath = (name: string) => fileURLToPath(new NodeURL(`../../build/fixtures/${name}`, import.meta.url))
 
 // The reads stay real; the spies only count them.
-vi.mock('./dataAccess.js', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('./dataAccess.js')>()
+vi.mock('./access/dataAccess.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./access/dataAccess.js')>()
   return { ...actual, readRowWindow: vi.fn(actual.readRowWindow), readWholeColumns: vi.fn(actual.readWholeColumns) }
 })
 

@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../../parquet/index.js'
+import type { ColumnValue } from '../access/index.js'
 import { collator } from '../compare.js'
 import { codeUnitOrderHolds } from './rowOrder.js'
 import { yieldToEventLoop } from '../schedule.js'

@@ -5,12 +5,12 @@ import { fileBytes } from '../../../test/bytes.js'
 import { stubClientHeight } from '../../../test/clientHeight.js'
 import { chunkFailingSource, type FailingChunks } from '../../../test/failingSource.js'
 import { largeRowGroupsFile } from '../../../test/tableFiles.js'
-import { readRowWindow, readWholeColumns } from '../dataAccess.js'
+import { readRowWindow, readWholeColumns } from '../access/dataAccess.js'
 import { TableView } from './TableView.js'
 
 // The reads stay real; the spies only count them.
-vi.mock('../dataAccess.js', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('../dataAccess.js')>()
+vi.mock('../access/dataAccess.js', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../access/dataAccess.js')>()
   return { ...actual, readRowWindow: vi.fn(actual.readRowWindow), readWholeColumns: vi.fn(actual.readWholeColumns) }
 })
 

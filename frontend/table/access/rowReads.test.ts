@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
-import type { AsyncBuffer } from '../parquet/source.js'
-import type { FileMetaData, SchemaElement } from '../parquet/types.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
+import type { AsyncBuffer } from '../../parquet/source.js'
+import type { FileMetaData, SchemaElement } from '../../parquet/types.js'
 import { type ColumnReadRequest, type RowReadRequest, readColumnsByGroup, readWindowRows } from './rowReads.js'
 
 const file: AsyncBuffer = { byteLength: 0, slice: () => new ArrayBuffer(0) }

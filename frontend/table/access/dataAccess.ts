@@ -1,4 +1,4 @@
-import { type AsyncBuffer, readParquetColumns, readParquetRows } from '../parquet/index.js'
+import { type AsyncBuffer, readParquetColumns, readParquetRows } from '../../parquet/index.js'
 import { readColumnsByGroup, readWindowRows, type RowWindow, type RowWindowOptions, type WholeColumns } from './rowReads.js'
 import { sharedCachedSource, sharedMetadata } from './sourceTables.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'

@@ -1,6 +1,6 @@
-import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../parquet/index.js'
-import type { RowObject } from './pipeline.js'
-import { yieldToEventLoop } from './schedule.js'
+import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
+import type { RowObject } from '../pipeline.js'
+import { yieldToEventLoop } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
 
 /** The options of a row read that the data layer passes, and no others. */

@@ -1,4 +1,4 @@
-import { type FileMetaData, schemaRoot } from '../parquet/index.js'
+import { type FileMetaData, schemaRoot } from '../../parquet/index.js'
 
 export interface ColumnDescriptor {
   name: string

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { FileMetaData, RowGroup, SchemaElement } from '../parquet/types.js'
+import type { FileMetaData, RowGroup, SchemaElement } from '../../parquet/types.js'
 import { summarizeMetadata } from './summary.js'
 
 const group = (rows: bigint): RowGroup => ({ columns: [], num_rows: rows })

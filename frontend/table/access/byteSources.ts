@@ -1,4 +1,4 @@
-import type { AsyncBuffer } from '../parquet/index.js'
+import type { AsyncBuffer } from '../../parquet/index.js'
 
 /**
  * A source over a file dropped on the page. Slicing follows the page's own rules: positions are

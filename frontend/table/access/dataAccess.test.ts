@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest'
-import { countingSource, fileBytes } from '../../test/bytes.js'
-import { queryRows, sqlString } from '../../test/duckdb.js'
-import { fixturePath } from '../../test/files.js'
-import { initialReadSize } from '../parquet/source.js'
+import { countingSource, fileBytes } from '../../../test/bytes.js'
+import { queryRows, sqlString } from '../../../test/duckdb.js'
+import { fixturePath } from '../../../test/files.js'
+import { initialReadSize } from '../../parquet/source.js'
 import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
 import { sharedCachedSource, sharedMetadata } from './sourceTables.js'
 

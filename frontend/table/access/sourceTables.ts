@@ -1,4 +1,4 @@
-import { type AsyncBuffer, cachingSource, type FileMetaData, readFooterMetadata } from '../parquet/index.js'
+import { type AsyncBuffer, cachingSource, type FileMetaData, readFooterMetadata } from '../../parquet/index.js'
 
 // Keyed by the source object itself: an entry is shared by every caller with that object, does
 // not keep it alive, and goes with it. Reopening a file makes a new object and fresh entries.
