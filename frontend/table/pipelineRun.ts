@@ -1,7 +1,7 @@
 import { type AsyncBuffer, type ColumnValue, readWholeColumns } from './access/index.js'
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
-import type { ColumnTable, GroupEntry, SortKey, TablePipeline } from './pipeline.js'
+import type { GroupEntry, TablePipeline } from './pipeline.js'
 import { yieldToEventLoop } from './schedule.js'
 import { sortView } from './sort/index.js'
 
