@@ -2,7 +2,6 @@ import {
   type AsyncBuffer,
   blobByteSource,
   bufferByteSource,
-  type ColumnValue,
   failureText,
   loadMetadataSummary,
   type MetadataSummary,
