@@ -10,7 +10,7 @@ import { readRowWindow, readWholeColumns } from '../../frontend/table/index.js'
 import { startDesktop } from '../../test/desktop.js'
 import { check, runSections } from '../../test/desktopChecks.js'
 import { fileSource } from '../../test/fileSource.js'
-import { fixtureDir, fixturePath } from '../../test/files.js'
+import { fixtureDir, fixturePath, parquetTestingPath } from '../../test/files.js'
 import { type GridPage, type Outcome, gridPage, headerFinder } from '../../test/gridPage.js'
 
 const overallTimeoutMs = 180_000
@@ -23,7 +23,13 @@ const damagedPath = (name: string) => join(fixtureDir, '..', 'damaged', name)
 const intervalFile = damagedPath('interval-beside-plain.parquet')
 const zstdFile = fixturePath('codec-zstd.parquet')
 const damagedFile = damagedPath('last-group-damaged.parquet')
-for (const file of [intervalFile, zstdFile, damagedFile]) {
+// Refused codecs in our own fixture and in files of other writers, with the codec each names.
+const refusedFiles: [string, string][] = [
+  [zstdFile, 'ZSTD'],
+  [parquetTestingPath('data', 'large_string_map.brotli.parquet'), 'BROTLI'],
+  [parquetTestingPath('data', 'hadoop_lz4_compressed.parquet'), 'LZ4'],
+]
+for (const file of [intervalFile, damagedFile, ...refusedFiles.map(([path]) => path)]) {
   if (!existsSync(file)) throw new Error(`missing ${file}: run \`make fixtures\` first`)
 }
 
@@ -89,13 +95,15 @@ async function intervalColumn(): Promise<void> {
 }
 
 async function refusedCodec(): Promise<void> {
-  const expected = 'parquet unsupported compression codec: ZSTD'
-  await withFile(zstdFile, async (page, opened) => {
-    const shown: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.alert !== null && v.cells.length > 0 && v.placeholders === 0`))
-    console.log(`     (the zstd file's refusal shown ${seconds(opened)} s after opening)`)
-    check('a zstd file shows the codec\'s refusal', shown.done && shown.value.alert === expected, shown.value.alert)
-    check('its rows show the failed mark in every cell, none left loading', shown.value.cells.every((cell) => cell.text === '⚠' && cell.title === expected), shown.value)
-  })
+  for (const [file, codec] of refusedFiles) {
+    const expected = `parquet unsupported compression codec: ${codec}`
+    await withFile(file, async (page, opened) => {
+      const shown: Outcome<Shown> = await page.until(waitLimitMs, shownLook(`(v) => v.alert !== null && v.cells.length > 0 && v.placeholders === 0`))
+      console.log(`     (the ${codec} file's refusal shown ${seconds(opened)} s after opening)`)
+      check(`a ${codec} file shows the codec's refusal`, shown.done && shown.value.alert === expected, shown.value.alert)
+      check(`its rows show the failed mark in every cell, none left loading`, shown.value.cells.every((cell) => cell.text === '⚠' && cell.title === expected), shown.value)
+    })
+  }
 }
 
 async function damagedSort(): Promise<void> {
