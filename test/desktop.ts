@@ -111,6 +111,20 @@ export function descendantPids(pid: number): number[] {
   return childPids(pid).flatMap((child) => [child, ...descendantPids(child)])
 }
 
+/** Whether `pid` still runs; a zombie has ended and writes nothing more. */
+function isLive(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z'
+  } catch {
+    return false
+  }
+}
+
+async function waitForEnd(pids: number[], deadline: number): Promise<void> {
+  while (pids.some(isLive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50))
+}
+
 function stop(proc: ChildProcess | undefined): void {
   if (proc && proc.exitCode === null && proc.signalCode === null) proc.kill('SIGKILL')
 }
@@ -122,6 +136,9 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
   let sessionUrl = ''
   let endedAlone: boolean | undefined
   const cleanup = async () => {
+    // The web and network processes are reparented when the program ends and may still be writing
+    // under the home (the shader cache) for a moment: note the whole tree now and wait for all of it.
+    const tree = driver?.pid ? descendantPids(driver.pid) : []
     if (sessionUrl) {
       await fetch(sessionUrl, { method: 'DELETE', signal: AbortSignal.timeout(10_000) }).catch(() => undefined)
       sessionUrl = ''
@@ -133,6 +150,9 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     }
     if (driver?.pid) endedAlone = childPids(driver.pid).length === 0
     if (driver?.pid) for (const pid of childPids(driver.pid)) tryKill(pid)
+    await waitForEnd(tree, Date.now() + closeTimeoutMs)
+    for (const pid of tree) if (isLive(pid)) tryKill(pid)
+    await waitForEnd(tree, Date.now() + closeTimeoutMs)
     stop(driver)
     stop(xvfb.proc)
   }
