@@ -47,6 +47,8 @@ describe('boundedText', () => {
     ['a text at the limit, whole', a(cellTextLimit), a(cellTextLimit)],
     ['a text one past the limit, cut at the limit with an ellipsis', a(cellTextLimit + 1), a(cellTextLimit) + '…'],
     ['fifty megabytes, cut the same way', a(50 * 1024 * 1024), a(cellTextLimit) + '…'],
+    ['a pair across the limit, cut before the pair', a(cellTextLimit - 1) + '😀b', a(cellTextLimit - 1) + '…'],
+    ['a pair ending at the limit, kept whole', a(cellTextLimit - 2) + '😀b', a(cellTextLimit - 2) + '😀…'],
   ])('%s', (_name, text, shown) => {
     expect(boundedText(text)).toBe(shown)
   })

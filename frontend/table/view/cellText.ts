@@ -11,7 +11,13 @@ export function cellText(value: ColumnValue, limit = Infinity): string {
 /** The most characters a cell or a value label shows of its text. */
 export const cellTextLimit = 4000
 
-/** The text cut to `cellTextLimit` characters, an ellipsis marking the cut. */
+/**
+ * The text cut to `cellTextLimit` UTF-16 units, an ellipsis marking the cut; a cut that would split
+ * a surrogate pair is made before the pair, so no half character shows.
+ */
 export function boundedText(text: string): string {
-  return text.length > cellTextLimit ? `${text.slice(0, cellTextLimit)}…` : text
+  if (text.length <= cellTextLimit) return text
+  const last = text.charCodeAt(cellTextLimit - 1)
+  const end = last >= 0xd800 && last <= 0xdbff ? cellTextLimit - 1 : cellTextLimit
+  return `${text.slice(0, end)}…`
 }
