@@ -29,3 +29,18 @@ export function largeRowGroupsFile(): Promise<string> {
     'COMPRESSION uncompressed, ROW_GROUP_SIZE 2048',
   )
 }
+
+/** The names of `wideRowsFile`'s columns, c0 to c199. */
+export const wideNames = Array.from({ length: 200 }, (_, k) => `c${k}`)
+
+/**
+ * 1,200 rows of 200 INT32 columns c0 to c199, uncompressed, in row groups of 500: c<k> of row i
+ * holds i·1,000 + k, so that each value tells its row and column.
+ */
+export function wideRowsFile(): Promise<string> {
+  return written(
+    'wide-rows.parquet',
+    `SELECT ${wideNames.map((name, k) => `(i * 1000 + ${k})::INTEGER AS ${name}`).join(', ')} FROM range(1200) t(i)`,
+    'COMPRESSION uncompressed, ROW_GROUP_SIZE 500',
+  )
+}

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { blocksOfPositions, blocksOfRange, storedRow, viewRowsOfBlock } from './blockRequests.js'
-import type { RowBlock } from './pipeline.js'
+import { blocksOfPositions, blocksOfRange, viewRowsOfBlock } from './blockRequests.js'
 
 describe('blocksOfRange', () => {
   it.each([
@@ -40,14 +39,5 @@ describe('viewRowsOfBlock', () => {
     expect(rows[0]).toBe(view[1000])
     expect(rows[233]).toBe(view[1233])
     expect(viewRowsOfBlock(view, 3)).toEqual([])
-  })
-})
-
-describe('storedRow', () => {
-  it('finds a position in its stored block, and nothing past the block or in an unstored one', () => {
-    const blocks = new Map<number, RowBlock>([[2, { rows: [{ id: 1000 }, { id: 1001 }], loadedAt: 0 }]])
-    expect(storedRow(blocks, 1001)).toEqual({ id: 1001 })
-    expect(storedRow(blocks, 1002)).toBeUndefined()
-    expect(storedRow(blocks, 0)).toBeUndefined()
   })
 })

@@ -1,5 +1,3 @@
-import type { RowBlock, RowObject } from './pipeline.js'
-import type { ReadFailure } from './access/index.js'
 import { blockSize } from './tableData.js'
 
 /**
@@ -20,18 +18,6 @@ export function blocksOfPositions(positions: readonly number[], count: number): 
   const blocks = new Set<number>()
   for (const position of positions) if (position >= 0 && position < count) blocks.add(Math.floor(position / blockSize))
   return [...blocks]
-}
-
-/** The stored row at a display position, or undefined while its block is not stored. */
-export function storedRow(blocks: ReadonlyMap<number, RowBlock>, position: number): RowObject | undefined {
-  const block = Math.floor(position / blockSize)
-  return blocks.get(block)?.rows[position - block * blockSize]
-}
-
-/** Why the stored row at a display position lacks values, or undefined when it lacks none. */
-export function storedFailure(blocks: ReadonlyMap<number, RowBlock>, position: number): ReadFailure | undefined {
-  const block = Math.floor(position / blockSize)
-  return blocks.get(block)?.failures?.[position - block * blockSize]
 }
 
 /** The file rows of a view that block b shows, in view order. */

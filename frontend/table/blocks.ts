@@ -1,5 +1,3 @@
-import type { RowBlock } from './pipeline.js'
-
 /** The row-block cache keeps the blocks stored last, at most this many. */
 export const maxCachedBlocks = 10
 
@@ -7,7 +5,7 @@ export const maxCachedBlocks = 10
  * Trims the block table to the `maxCachedBlocks` blocks stored last. Ties in `loadedAt` keep the
  * table's insertion order; reading a block does not refresh it.
  */
-export function evictOldBlocks(blocks: Map<number, RowBlock>): void {
+export function evictOldBlocks<B extends { loadedAt: number }>(blocks: Map<number, B>): void {
   const excess = blocks.size - maxCachedBlocks
   if (excess <= 0) return
   const entries = [...blocks]

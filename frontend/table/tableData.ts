@@ -50,8 +50,18 @@ export interface TableData {
   getRow: (position: number) => RowObject | undefined
   /** Why the stored row at that position lacks values (all, or some columns'); undefined when it lacks none. */
   getRowFailure: (position: number) => ReadFailure | undefined
+  /**
+   * Whether the stored row at that position holds the column's values (or their failure): false
+   * while its block, or the slab of columns that holds the column, is not read yet.
+   */
+  holdsColumn: (position: number, column: string) => boolean
   ensureRange: (start: number, end: number) => void
   ensureIndices: (positions: readonly number[]) => void
+  /**
+   * Names the columns the view shows: the rows asked for next read only the slabs of columns
+   * that hold them, and stored values of columns far from them are let go.
+   */
+  ensureColumns: (columns: readonly string[]) => void
   renderTick: number
   /** Why the last sort, filter or group run failed; cleared by the next edit of the pipeline. */
   runError: string | null

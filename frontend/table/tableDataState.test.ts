@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { controlledSource } from '../../test/controlledSource.js'
 import { chunkFailingSource } from '../../test/failingSource.js'
-import { largeRowGroupsFile } from '../../test/tableFiles.js'
+import { largeRowGroupsFile, wideNames, wideRowsFile } from '../../test/tableFiles.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
 import { readRowWindow, readWholeColumns } from './access/dataAccess.js'
@@ -90,8 +90,10 @@ async function openTable(source: AsyncBuffer) {
 }
 
 let largeBytes: Uint8Array = new Uint8Array()
+let wideBytes: Uint8Array = new Uint8Array()
 beforeAll(async () => {
   largeBytes = fileBytes(await largeRowGroupsFile())
+  wideBytes = fileBytes(await wideRowsFile())
 })
 
 beforeEach(() => {
@@ -410,5 +412,154 @@ describe('the pipeline', () => {
     expect(table.current().renderTick).toBeGreaterThan(tick)
     await table.current().getUniqueValues('id')
     expect(columnReads()).toEqual([['id'], ['id']])
+  })
+})
+
+describe('a wide file, read by slabs of the columns shown', () => {
+  // 1,200 rows of c0 to c199: slabs 0 to 2 of 64 columns, slab 3 of the last 8.
+  const slab = (s: number) => wideNames.slice(s * 64, s * 64 + 64)
+  const valueAt = (row: number, column: number) => row * 1000 + column
+  const rowOf = (row: number, slabs: readonly number[]) =>
+    Object.fromEntries(slabs.flatMap(slab).map((name) => [name, valueAt(row, Number(name.slice(1)))]))
+  /** The values the stored rows hold, counted over every position. */
+  const storedValues = (table: TableData) => {
+    let count = 0
+    for (let p = 0; p < 1200; p++) count += Object.keys(table.getRow(p) ?? {}).length
+    return count
+  }
+  const show = (table: ReturnType<typeof renderTable>, columns: readonly string[], start = 0, end = 10) =>
+    table.act(() => {
+      table.current().ensureColumns(columns)
+      table.current().ensureRange(start, end)
+    })
+
+  it('reads a narrow file whole, as one slab, whatever columns are shown', async () => {
+    const table = await openTable(controlledSource(largeBytes).source)
+    show(table, ['amount'])
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(table.current().getRow(0)).toEqual({ id: 0n, text: expect.stringMatching(/^t-/), amount: 0 })
+    expect(windowReadColumns()).toEqual([[0, undefined]])
+  })
+
+  it.each([
+    { name: 'nothing named', shown: [], slabs: [0] },
+    { name: 'the first columns', shown: ['c0', 'c5'], slabs: [0] },
+    { name: 'columns across a slab edge', shown: ['c62', 'c63', 'c64'], slabs: [0, 1] },
+    { name: 'the last column', shown: ['c199'], slabs: [3] },
+  ])('reads only the slabs of $name', async ({ shown, slabs }) => {
+    const table = await openTable(controlledSource(wideBytes).source)
+    show(table, shown)
+    await until(() => table.current().getRow(9) !== undefined && slabs.every((s) => Object.hasOwn(table.current().getRow(9)!, slab(s)[0])))
+    expect(windowReadColumns()).toEqual(slabs.map((s) => [0, slab(s)]))
+    expect(table.current().getRow(9)).toEqual(rowOf(9, slabs))
+  })
+
+  it('reads on a sideways scroll only the slab it lacks, showing the values it has meanwhile', async () => {
+    const file = controlledSource(wideBytes)
+    const table = await openTable(file.source)
+    show(table, ['c0', 'c10'])
+    await until(() => table.current().getRow(0) !== undefined)
+    const before = table.current().getRow(0)
+    // Within the slab: nothing new is read, and the row keeps its record.
+    show(table, ['c20', 'c30'])
+    expect(windowReadColumns()).toHaveLength(1)
+    file.hold()
+    show(table, ['c60', 'c70'])
+    expect(windowReadColumns()).toEqual([[0, slab(0)], [0, slab(1)]])
+    expect(table.current().getRow(0)).toBe(before)
+    expect(Object.hasOwn(table.current().getRow(0)!, 'c64')).toBe(false)
+    const tick = table.current().renderTick
+    file.release()
+    await until(() => table.current().renderTick !== tick)
+    expect(table.current().getRow(0)).toEqual(rowOf(0, [0, 1]))
+    expect(table.current().getRowFailure(0)).toBeUndefined()
+  })
+
+  it('drops the slabs far from the ones shown, so stored values stay bounded by the slabs near them', async () => {
+    const table = await openTable(controlledSource(wideBytes).source)
+    show(table, ['c0'], 0, 1200)
+    await until(() => table.current().getRow(1199) !== undefined)
+    expect(storedValues(table.current())).toBe(1200 * 64)
+    // Slab 3 shown: slab 2 beside it may stay, slab 0 goes at once.
+    show(table, ['c199'], 0, 1200)
+    expect(storedValues(table.current())).toBe(0)
+    await until(() => Object.hasOwn(table.current().getRow(1199) ?? {}, 'c199'))
+    expect(storedValues(table.current())).toBe(1200 * 8)
+    show(table, ['c130'], 0, 1200)
+    await until(() => Object.hasOwn(table.current().getRow(1199) ?? {}, 'c130'))
+    expect(storedValues(table.current())).toBe(1200 * (64 + 8))
+    expect(table.current().getRow(700)).toEqual(rowOf(700, [2, 3]))
+    show(table, ['c0'], 0, 1200)
+    await until(() => Object.hasOwn(table.current().getRow(1199) ?? {}, 'c0'))
+    expect(storedValues(table.current())).toBe(1200 * 64)
+    expect(table.current().getRow(700)).toEqual(rowOf(700, [0]))
+    expect(windowReadColumns().filter(([, columns]) => columns === undefined)).toEqual([])
+  })
+
+  it('reads a sorted view\'s rows by slabs too, and lets the far slabs of its row cache go', async () => {
+    const table = await openTable(controlledSource(wideBytes).source)
+    table.act(() => table.current().setSort([{ column: 'c0', direction: 'desc' }]))
+    await until(() => table.current().filteredRowCount === 1200 && !table.current().computing)
+    show(table, ['c0'])
+    await until(() => table.current().getRow(0) !== undefined)
+    expect(table.current().getRow(0)).toEqual(rowOf(1199, [0]))
+    show(table, ['c100'])
+    await until(() => Object.hasOwn(table.current().getRow(0) ?? {}, 'c100'))
+    expect(table.current().getRow(499)).toEqual(rowOf(700, [0, 1]))
+    show(table, ['c199'])
+    await until(() => Object.hasOwn(table.current().getRow(0) ?? {}, 'c199'))
+    expect(table.current().getRow(0)).toEqual(rowOf(1199, [3]))
+    // Slab 0 went from the row cache with the block: it is read again, alone.
+    vi.mocked(readRowWindow).mockClear()
+    show(table, ['c0'])
+    await until(() => Object.hasOwn(table.current().getRow(0) ?? {}, 'c0'))
+    expect(windowReadColumns()).toEqual([[700, slab(0)]])
+    expect(table.current().getRow(0)).toEqual(rowOf(1199, [0]))
+  })
+
+  it.each([
+    { name: 'one column of a slab', failing: ['c70'], failed: ['c70'] },
+    { name: 'a whole slab', failing: slab(1), failed: slab(1) },
+  ])('names the columns of $name that fail, showing the other slabs\' values', async ({ failing, failed }) => {
+    const message = 'parquet damaged chunk'
+    const file = await chunkFailingSource(wideBytes, failing.map((column) => ({ column, rowGroups: [0] })), message)
+    const table = await openTable(file.source)
+    show(table, ['c60', 'c70'])
+    await until(() => table.current().getRowFailure(0) !== undefined && Object.hasOwn(table.current().getRow(0) ?? {}, 'c0'))
+    const expected = rowOf(0, [0, 1])
+    for (const name of failed) delete expected[name]
+    expect(table.current().getRow(0)).toEqual(expected)
+    expect(table.current().getRowFailure(0)).toEqual({ message, columns: new Map(failed.map((name) => [name, message])) })
+  })
+
+  it('shows a block whose every slab failed alike as failed whole', async () => {
+    const message = 'parquet damaged chunk'
+    const failing = slab(0).concat(slab(1)).map((column) => ({ column, rowGroups: [0] }))
+    const file = await chunkFailingSource(wideBytes, failing, message)
+    const table = await openTable(file.source)
+    show(table, ['c60', 'c70'])
+    await until(() => table.current().getRowFailure(0) !== undefined)
+    await until(() => table.current().getRowFailure(0)?.columns === null)
+    expect(table.current().getRowFailure(0)).toEqual({ message, columns: null })
+    expect(table.current().getRow(0)).toBeUndefined()
+  })
+
+  it('stores nothing of a slab read whose generation passed, and reads it again', async () => {
+    const file = controlledSource(wideBytes)
+    const table = await openTable(file.source)
+    show(table, ['c0'])
+    await until(() => table.current().getRow(0) !== undefined)
+    file.hold()
+    show(table, ['c64'])
+    table.act(() => {
+      table.current().setFilter({ column: 'c0', operator: 'eq', value: 1 })
+      table.current().removeFilter('c0')
+    })
+    // The empty pipeline after no view keeps the stored slab 0; slab 1 is read again.
+    show(table, ['c64'])
+    file.release()
+    await until(() => Object.hasOwn(table.current().getRow(0) ?? {}, 'c64'))
+    expect(windowReadColumns()).toEqual([[0, slab(0)], [0, slab(1)], [0, slab(1)]])
+    expect(table.current().getRow(0)).toEqual(rowOf(0, [0, 1]))
   })
 })

@@ -104,6 +104,13 @@ function chooseByteSource({ source, data, file }: TableDataInputs): AsyncBuffer 
   return undefined
 }
 
+/** Whether two caller's column lists name the same columns in the same order; none equals none only. */
+function sameColumns(a: readonly string[] | undefined, b: readonly string[] | undefined): boolean {
+  if (a === b) return true
+  if (a === undefined || b === undefined || a.length !== b.length) return false
+  return a.every((name, k) => name === b[k])
+}
+
 const noChoices = (): ValueChoices => ({ values: [], distinct: [], column: [] })
 
 const tick: PublishedChange = (state) => ({ ...state, renderTick: state.renderTick + 1 })
@@ -305,6 +312,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
   const operations: TableDataOperations = {
     getRow: blocks.getRow,
     getRowFailure: blocks.getRowFailure,
+    holdsColumn: blocks.holdsColumn,
     ensureRange(start, end) {
       if (computing) return
       for (const b of blocksOfRange(start, end, positionCount())) void blocks.load(b)
@@ -313,6 +321,7 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
       if (computing) return
       for (const b of blocksOfPositions(positions, positionCount())) void blocks.load(b)
     },
+    ensureColumns: blocks.showColumns,
     toggleSort: (column) => editPipeline((latest) => toggleSortKey(latest, column)),
     setSort: (sorts: readonly SortKey[]) => editPipeline((latest) => withSorts(latest, sorts)),
     clearSort: () => editPipeline((latest) => withSorts(latest, [])),
@@ -346,7 +355,12 @@ export function createTableDataState(publish: (change: PublishedChange) => void,
     openSource,
     pipelineStep,
     setColumns(next) {
-      columns = next ?? undefined
+      const list = next ?? undefined
+      if (sameColumns(list, columns)) return
+      columns = list
+      // Stored rows hold slabs of the old list's places: with another list they are read again.
+      blocks.clear()
+      if (currentSource !== null) publish(tick)
     },
   }
 }

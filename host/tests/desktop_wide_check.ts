@@ -1,5 +1,6 @@
 // Wide files and a huge cell in the real program under Xvfb: a file of 2,000 columns shows its first
-// cells with only the columns in view rendered, scrolled to its right end its last column holds the
+// cells with only the columns in view rendered, scrolled past its 64th column the rows hold the
+// values on both sides, scrolled to its right end its last column holds the
 // values the file has there, and its first column dragged there while the view scrolls becomes the
 // last; a text of 50 MiB in a cell leaves the page answering a script within a second while it is
 // shown and scrolled. Every step waits in the page for what it looks
@@ -94,6 +95,17 @@ async function wideFileColumns(): Promise<void> {
       view.left === 0 && view.right <= overscanColumns && view.headers < 40 && view.rows.every((row) => row.cells.length === view.headers),
       { left: view.left, right: view.right, headers: view.headers },
     )
+
+    // The 64th and 65th columns side by side: the rows' values beyond the 64th are read as they come into view.
+    const crossed = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => {
+      const s = scroller()
+      s.scrollLeft = ${60 + 150 * 58}
+      return v.rows.length > 0 && v.rows.every((row) => row.cols.includes(64) && row.cols.includes(65)) && v.scrollLeft === s.scrollLeft
+    }`))
+    const past = crossed.value
+    check('scrolled sideways past its 64th column, the rows in view render the columns on both sides', crossed.done && past !== null, past && { ...past, rows: past.rows.slice(0, 2) })
+    if (!crossed.done || !past) return
+    check('every cell rendered there holds the file\'s value at its place', holdsFileValues(past.rows), past.rows[0])
 
     const end = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => {
       const s = scroller()

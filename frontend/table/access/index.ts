@@ -3,7 +3,7 @@
 // columns, and the reads that keep a failing row or column apart. It hands on the reader's value
 // types and their plain helpers to the rest of the data layer.
 export type { AsyncBuffer, ColumnValue } from '../../parquet/index.js'
-export { isMissing, isRecord, plainText } from '../../parquet/index.js'
+export { isMissing, isRecord, plainText, setField } from '../../parquet/index.js'
 export { blobByteSource, bufferByteSource } from './byteSources.js'
 export type { MetadataSummary } from './summary.js'
 export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'

@@ -18,14 +18,14 @@ interface TableRowProps {
   row: RowObject | undefined
   /** Why the row lacks values, for all columns or some. */
   failure?: ReadFailure | undefined
+  /** Whether the row holds a column's values yet: the columns it lacks shimmer until read. */
+  holdsColumn: (position: number, column: string) => boolean
   rowNumWidth: number
   isActiveRow: boolean
   activeCol: number
   onCellClick: (row: number, col: number) => void
 }
 
-/** The row's own value under `key`: a column named like an object property ("constructor") must not read the prototype. */
-const valueOf = (row: RowObject, key: string) => (Object.hasOwn(row, key) ? row[key] : undefined)
 
 /** What a cell whose value could not be read shows; its title holds the reader's message. */
 const failedMark = <span style={gridStyles.cellFailed}>⚠</span>
@@ -35,7 +35,11 @@ const oddRow: CSSProperties = { ...gridStyles.row, height: rowHeight, background
 
 const skeleton = <span style={gridStyles.cellSkeleton} />
 
+/** The row's own value under `key`: a column named like an object property ("constructor") must not read the prototype. */
+const valueOf = (row: RowObject, key: string) => (Object.hasOwn(row, key) ? row[key] : undefined)
+
 interface TableCellProps {
+  /** Absent while the row, or this column of it, is not read yet. */
   row: RowObject | undefined
   columnKey: string
   /** Position among the visible columns. */
@@ -64,7 +68,7 @@ const TableCell = memo(function TableCell({ row, columnKey, index, selected, fai
 
 /** A data row; memoised, so a scroll step renders only the rows it brings in or whose props changed. */
 export const TableRow = memo(function TableRow(props: TableRowProps) {
-  const { flatIndex, displayIndex, columns, row, failure, rowNumWidth, isActiveRow, activeCol, onCellClick } = props
+  const { flatIndex, displayIndex, columns, row, failure, holdsColumn, rowNumWidth, isActiveRow, activeCol, onCellClick } = props
   // One handler for the row's cells: the cell clicked is found by its column position.
   const onClick = useCallback((event: MouseEvent<HTMLDivElement>) => {
     const cell = (event.target as Element).closest?.('[role=gridcell]')
@@ -76,7 +80,7 @@ export const TableRow = memo(function TableRow(props: TableRowProps) {
     return (
       <TableCell
         key={column.key}
-        row={row}
+        row={row !== undefined && holdsColumn(displayIndex, column.key) ? row : undefined}
         columnKey={column.key}
         index={index}
         selected={selected}

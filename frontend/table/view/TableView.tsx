@@ -112,16 +112,19 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     tableRef.current = table
   })
   const { renderTick } = table
+  // The data layer reads and keeps the values of the rendered columns only.
+  const shownColumns = useMemo(() => columnWindow.rendered.map(({ column }) => column.key), [columnWindow.rendered])
   useEffect(() => {
     if (rowCount === 0) return
-    const { ensureIndices, ensureRange } = tableRef.current
+    const { ensureColumns, ensureIndices, ensureRange } = tableRef.current
+    ensureColumns(shownColumns)
     if (flat) {
       const positions = displayIndicesIn(flat, startIndex, endIndex)
       if (positions.length > 0) ensureIndices(positions)
     } else {
       ensureRange(startIndex, endIndex)
     }
-  }, [startIndex, endIndex, rowCount, renderTick, flat])
+  }, [startIndex, endIndex, rowCount, renderTick, flat, shownColumns])
 
   const [menu, setMenu] = useState<MenuState | null>(null)
   const openings = useRef(0)
@@ -160,6 +163,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     columns: rendered,
     getRow: table.getRow,
     getRowFailure: table.getRowFailure,
+    holdsColumn: table.holdsColumn,
     rowNumWidth,
     activeCell,
     onCellClick: handleCellClick,

@@ -11,6 +11,7 @@ export interface RowContext {
   columns: readonly RenderedColumn[]
   getRow: (position: number) => RowObject | undefined
   getRowFailure: (position: number) => ReadFailure | undefined
+  holdsColumn: (position: number, column: string) => boolean
   rowNumWidth: number
   activeCell: ActiveCell | null
   onCellClick: (row: number, col: number) => void
@@ -26,6 +27,7 @@ function dataRow(context: RowContext, flatIndex: number, displayIndex: number): 
       columns={context.columns}
       row={context.getRow(displayIndex)}
       failure={context.getRowFailure(displayIndex)}
+      holdsColumn={context.holdsColumn}
       rowNumWidth={context.rowNumWidth}
       isActiveRow={active}
       activeCol={active && context.activeCell ? context.activeCell.col : -1}
