@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from './columnValue.js'
-import { type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary, requireConvertible } from './convert.js'
+import {
+  type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary, requireConvertible, textsInSlices,
+} from './convert.js'
 import { builtInParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
 import type { SchemaElement } from './types.js'
@@ -174,5 +176,64 @@ describe('requireConvertible', () => {
       'parquet column c of type undefined cannot hold TIMESTAMP values'],
   ])('fails %s', (_name, element, message) => {
     expect(() => requireConvertible(element, 'c')).toThrow(message)
+  })
+})
+
+describe('textsInSlices', () => {
+  const utf8Text = context({ type: 'BYTE_ARRAY', converted_type: 'UTF8' })
+  /** Views of `values` laid one after another in one buffer with a length word before each, as in a PLAIN page. */
+  const pageViews = (values: Uint8Array[]) => {
+    const buffer = new Uint8Array(values.reduce((total, value) => total + 4 + value.length, 0))
+    let at = 0
+    return values.map((value) => {
+      buffer.set(value, at + 4)
+      at += 4 + value.length
+      return buffer.subarray(at - value.length, at)
+    })
+  }
+  const repeated = (value: string, times: number) => text(value.repeat(times))
+  const cases: [string, Uint8Array[]][] = [
+    ['short ASCII texts', ['a', 'bc', '', 'def', 'ghij'].map(text)],
+    ['a long ASCII text among short ones', [text('short 0'), repeated('abcdefghijklmnopqrstuvwxyz012345', 40), text('short 2')]],
+    ['two-byte characters split by slice ends', [repeated('é', 301), text('x'), repeated('aé', 150)]],
+    ['three- and four-byte characters split by slice ends', [repeated('€😀', 97), repeated('a😀', 131)]],
+    ['a leading byte-order mark, kept', [repeated('\uFEFFtext', 50), text('\uFEFF')]],
+    ['empty values only', [text(''), text(''), text('')]],
+    ['values of an exact multiple of the slice', [repeated('abcd', 64), repeated('é', 128)]],
+    ['invalid bytes: lone continuations, a cut sequence, an overlong form, a surrogate, 0xFF', [
+      bytes(0x80, 0x80, 97), Uint8Array.from([...repeated('ab', 40), 0xe2, 0x82]), bytes(0xc0, 0x80),
+      bytes(0xed, 0xa0, 0x80), Uint8Array.from([...repeated('x', 63), 0xff, ...repeated('y', 63)]),
+      Uint8Array.from([...repeated('z', 100), 0xf0, 0x9f, 0x98, ...repeated('z', 100)]),
+    ]],
+    ['many values in one slice', Array.from({ length: 400 }, (_, i) => text(`value ${i} é`))],
+  ]
+  const sliceSizes = [1, 2, 3, 5, 64, 256, 1 << 20]
+
+  it.each(cases)('gives %s as the conversion at once gives them, at every slice size', async (_, values) => {
+    for (const views of [pageViews(values), values]) {
+      const atOnce = Array.from(convertValues(views, utf8Text) as ColumnValue[])
+      for (const slice of sliceSizes) expect(await textsInSlices(views, slice, async () => {})).toEqual(atOnce)
+    }
+  })
+
+  it('pauses within a value longer than a slice and between slices of short values', async () => {
+    let paused = 0
+    const pause = async () => { paused++ }
+    await textsInSlices(pageViews([repeated('a', 1000)]), 100, pause)
+    expect(paused).toBe(10)
+    // A slice holds as many values as its bytes allow, and at most a sixteenth of its size in values.
+    const tens = pageViews(Array.from({ length: 100 }, () => text('abcdefghij')))
+    paused = 0
+    await textsInSlices(tens, 2000, pause)
+    expect(paused).toBe(0)
+    paused = 0
+    await textsInSlices(tens, 320, pause)
+    expect(paused).toBe(4)
+    paused = 0
+    await textsInSlices(tens, 160, pause)
+    expect(paused).toBe(9)
+    paused = 0
+    await textsInSlices(pageViews([text('a'), text('b')]), 100, pause)
+    expect(paused).toBe(0)
   })
 })

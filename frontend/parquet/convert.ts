@@ -15,6 +15,8 @@ export interface ConvertContext {
   parsers: ValueParsers
   /** BYTE_ARRAY without annotation read as text; absent means true. */
   utf8?: boolean
+  /** The texts are decoded later, from byte views: no page may skip them. */
+  textsLater?: boolean
 }
 
 /** A page's values, decoded or converted: typed arrays stay typed where the conversion allows it. */
@@ -146,52 +148,94 @@ export function mapThroughDictionary(
 
 function texts(values: ConvertedValues, parsers: ValueParsers): ColumnValue[] {
   const { stringFromBytes } = parsers
-  if (stringFromBytes === builtInParsers.stringFromBytes && Array.isArray(values)) {
-    const fast = pageTexts(values)
-    if (fast) return fast
-  }
   const count = values.length
   const output: ColumnValue[] = new Array(count)
+  if (stringFromBytes === builtInParsers.stringFromBytes && Array.isArray(values) && pageTextsInto(values, 0, count, output, 0)) {
+    return output
+  }
   for (let i = 0; i < count; i++) output[i] = stringFromBytes(values[i] as Uint8Array)
   return output
 }
 
 /**
- * The built-in UTF-8 decode of a page's byte views, fast: the span of the page that holds them is
- * decoded once, byte for character (latin1), and each ASCII value is cut out of that text; only
- * values with other bytes go through the UTF-8 decoder. Gives nothing when the views do not lie
- * close together in one buffer.
+ * The built-in UTF-8 decode of the byte views `first` to `end` − 1 into `output` from `at`, fast:
+ * the span of the page that holds them is decoded once, byte for character (latin1), and each
+ * ASCII value is cut out of that text; only values with other bytes go through the UTF-8 decoder.
+ * Writes nothing and gives false when the views do not lie close together in one buffer.
  */
-function pageTexts(values: ColumnValue[]): ColumnValue[] | undefined {
-  const count = values.length
-  if (count === 0) return []
-  const first = values[0]
-  if (!(first instanceof Uint8Array)) return undefined
-  const buffer = first.buffer
+function pageTextsInto(values: ColumnValue[], first: number, end: number, output: ColumnValue[], at: number): boolean {
+  const count = end - first
+  if (count === 0) return true
+  const head = values[first]
+  if (!(head instanceof Uint8Array)) return false
+  const buffer = head.buffer
   const { starts, ends } = lentSpans(count)
   let low = Infinity
   let high = 0
   let total = 0
   for (let i = 0; i < count; i++) {
-    const view = values[i]
-    if (!(view instanceof Uint8Array) || view.buffer !== buffer) return undefined
+    const view = values[first + i]
+    if (!(view instanceof Uint8Array) || view.buffer !== buffer) return false
     const start = view.byteOffset
-    const end = start + view.length
+    const stop = start + view.length
     starts[i] = start
-    ends[i] = end
+    ends[i] = stop
     if (start < low) low = start
-    if (end > high) high = end
-    total += end - start
+    if (stop > high) high = stop
+    total += stop - start
   }
   const span = high - low
-  if (span > maxTextSpan || span > total * textSpanSlack + count * textSpanPerValue) return undefined
+  if (span > maxTextSpan || span > total * textSpanSlack + count * textSpanPerValue) return false
   for (let i = 0; i < count; i++) {
     starts[i] -= low
     ends[i] -= low
   }
-  const output: string[] = new Array(count)
-  textsOfSpan(new Uint8Array(buffer, low, span), starts, ends, count, output, 0)
+  textsOfSpan(new Uint8Array(buffer, low, span), starts, ends, count, output, at)
+  return true
+}
+
+/**
+ * The built-in texts of a page's byte views, as `convertValues` makes them, a slice of about
+ * `sliceBytes` at a time with `pause` awaited after each. A value longer than a slice is decoded
+ * in pieces by a streaming decoder, which gives what one decode of the whole value gives.
+ */
+export async function textsInSlices(values: Uint8Array[], sliceBytes: number, pause: () => Promise<void>): Promise<ColumnValue[]> {
+  const count = values.length
+  const output: ColumnValue[] = new Array(count)
+  // Values are cut one by one out of a slice's text: their count too is bounded.
+  const sliceValues = Math.max(sliceBytes >>> 4, 1)
+  let i = 0
+  while (i < count) {
+    if (values[i].length > sliceBytes) {
+      output[i] = await longText(values[i], sliceBytes, pause)
+      i++
+      continue
+    }
+    let end = i
+    let bytes = 0
+    while (end < count && end - i < sliceValues && bytes + values[end].length <= sliceBytes) bytes += values[end++].length
+    if (!pageTextsInto(values, i, end, output, i)) {
+      for (let k = i; k < end; k++) output[k] = builtInParsers.stringFromBytes(values[k])
+    }
+    i = end
+    if (i < count) await pause()
+  }
   return output
+}
+
+/**
+ * The pieces are concatenated, not joined: the engine keeps them as one string without copying
+ * them, and makes it flat only where its characters are read, if ever, as one copy at memory speed.
+ */
+async function longText(bytes: Uint8Array, sliceBytes: number, pause: () => Promise<void>): Promise<string> {
+  // A decoder of its own: a stream in progress must not meet another page's decode.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true })
+  let text = ''
+  for (let at = 0; at < bytes.length; at += sliceBytes) {
+    text += decoder.decode(bytes.subarray(at, at + sliceBytes), { stream: true })
+    await pause()
+  }
+  return text + decoder.decode()
 }
 
 // The value bounds of a page's texts go into buffers lent to every page in turn: fresh memory
@@ -252,11 +296,12 @@ function textsOfSpan(
 
 /**
  * Whether a page's BYTE_ARRAY values become text by the built-in decode: rule 12 is the first
- * that applies and its hook is the built-in one. Such pages may skip their byte views altogether.
+ * that applies and its hook is the built-in one. Such pages may skip their byte views altogether,
+ * unless their texts are decoded later.
  */
 export function convertsToBuiltInText(context: ConvertContext): boolean {
   const { element, schemaPath, parsers } = context
-  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== builtInParsers.stringFromBytes) return false
+  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== builtInParsers.stringFromBytes || context.textsLater) return false
   const converted = element.converted_type
   const logicalType = element.logical_type?.type
   if (converted !== undefined && converted !== 'UTF8' && converted !== 'ENUM') return false

@@ -1,4 +1,4 @@
-import { inflateSnappy, inflateSnappyInto, snappyPrefix, snappyThrough } from './snappy.js'
+import { inflateSnappy, inflateSnappyInto, snappyInPieces, snappyOnward, snappyPrefix, snappyThrough } from './snappy.js'
 
 /** Decompressors by codec name, consulted before the built-in Snappy decoder. */
 export type Compressors = Partial<Record<string, (input: Uint8Array, outputLength: number) => Uint8Array>>
@@ -24,6 +24,30 @@ export function inflatePagePrefix(
   }
   const prefix = snappyPrefix(compressed, expectedSize)
   return { size: expectedSize, through: (want) => snappyThrough(prefix, want) }
+}
+
+/**
+ * `inflatePage` into a buffer of the page's own, a built-in Snappy page `sliceBytes` of output at
+ * a time with `pause` awaited after each, so that a huge page leaves room for other work. It
+ * meets a fault where `inflatePage` meets it, with the same words; any other page is inflated now.
+ */
+export async function inflatePageInSlices(
+  compressed: Uint8Array, expectedSize: number, codec: string | undefined, compressors: Compressors | undefined,
+  sliceBytes: number, pause: () => Promise<void>,
+): Promise<Uint8Array> {
+  const custom = codec !== undefined && compressors && Object.hasOwn(compressors, codec)
+  if (codec !== 'SNAPPY' || custom || !Number.isInteger(expectedSize) || expectedSize < 0) {
+    return inflatePage(compressed, expectedSize, codec, compressors)
+  }
+  const pieces = snappyInPieces(compressed, expectedSize)
+  for (let want = sliceBytes; want < expectedSize; want += sliceBytes) {
+    snappyOnward(pieces, want)
+    // Short of `want`, the block has met its end or a fault: the rest is for the whole decode's checks.
+    if (pieces.produced < want) break
+    await pause()
+  }
+  snappyOnward(pieces, expectedSize)
+  return pieces.output
 }
 
 /**

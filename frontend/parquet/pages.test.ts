@@ -9,7 +9,7 @@ import type { ColumnValue } from './columnValue.js'
 import { cursorOver } from './cursor.js'
 import { decodeDataPageV1 } from './dataPage.js'
 import { decodePageHeader } from './pageHeader.js'
-import { readChunkPages } from './pages.js'
+import { type ChunkPages, readChunkPages } from './pages.js'
 import { builtInParsers } from './parsers.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
 import { schemaPathOf } from './schema.js'
@@ -40,8 +40,11 @@ const requiredChunk = concat(...range(0, 5).map((p) => dataPageV1(plainInt32(ran
 const indexPage = thriftStruct({ 1: pageTypes.INDEX_PAGE, 2: 0, 3: 0 })
 
 /** Rows `selectStart` to `selectEnd` − 1 of a row group of `groupRows` rows (by default, ending with the selection). */
-function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number, groupRows = selectEnd) {
-  return readChunkPages(cursorOver(chunk), plan(selectStart, selectEnd, groupRows), ctx)
+function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number, groupRows = selectEnd): ChunkPages {
+  const pages = readChunkPages(cursorOver(chunk), plan(selectStart, selectEnd, groupRows), ctx)
+  // Small pages are read at once, with no turn of the event loop.
+  if (pages instanceof Promise) throw new Error('a chunk of small pages was read in slices')
+  return pages
 }
 
 describe('readChunkPages', () => {
@@ -156,10 +159,11 @@ describe('readChunkPages', () => {
     ['a ZSTD chunk', dataPageV1(plainInt32([1]), 1), { ...required, codec: 'ZSTD' }, 'parquet unsupported compression codec: ZSTD'],
     ['a SNAPPY page claiming a huge size', concat(thriftStruct({
       1: pageTypes.DATA_PAGE, 2: 2_000_000_000, 3: 2, 5: { 1: 1, 2: encodings.PLAIN },
-    }), new Uint8Array([0, 0])), { ...required, codec: 'SNAPPY' }, /./],
+    }), new Uint8Array([0, 0])), { ...required, codec: 'SNAPPY' }, 'missing eof marker'],
     ['a page claiming a huge entry count', dataPageV1(new Uint8Array(4), 2 ** 30), optional, /out of range/],
-  ])('fails on %s', (_name, chunk, ctx, message) => {
-    expect(() => read(chunk, ctx, 0, 10)).toThrow(message)
+  ])('fails on %s', async (_name, chunk, ctx, message) => {
+    // A page claiming a large size is read in slices: its fault comes as a rejection.
+    await expect(Promise.resolve().then(() => readChunkPages(cursorOver(chunk), plan(0, 10, 10), ctx))).rejects.toThrow(message)
   })
 
   // An OPTIONAL list of OPTIONAL ints (maximum definition level 3): [7], null, [], [null, 8].

@@ -1,11 +1,13 @@
 import { assembleLevels, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
-import { convertValues, type ConvertedValues, mapThroughDictionary, requireConvertible } from './convert.js'
+import { convertValues, mapThroughDictionary, requireConvertible } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDataPageV1, decodeDataPageV2, type DecodedPage, inflateColumnBytes } from './dataPage.js'
 import { type FlatTarget, wholePagePlace, writeFlatEntries } from './directWrites.js'
 import type { DecodedValues } from './encodings.js'
+import { inflatedAhead, isLargePage, textsAhead } from './largePages.js'
 import { leavesPageBytesFree, lentPageBuffer } from './lentPageBuffer.js'
+import { noLevels } from './levels.js'
 import { type DataPageHeaderV2, decodePageHeader, type PageHeader, requireEntries } from './pageHeader.js'
 import { entryWindow, flatWindowV1, flatWindowV2 } from './pageWindow.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
@@ -53,54 +55,105 @@ export interface PageResult {
  * Reads one column chunk page by page into its value lists. A simple column passes over the
  * pages wholly before `selectStart` undecoded and stops at the first page boundary at or after
  * `selectEnd`, unless the selection reaches the row group's end; any other column is read to the
- * end of its chunk. The entries read must then agree with the row group's `num_rows`.
+ * end of its chunk. The entries read must then agree with the row group's `num_rows`. The chunk is
+ * read at once unless it has a large page, which is decoded in slices: the rest then follows it.
  */
 export function readChunkPages(
   cursor: ByteCursor, groupPlan: RowGroupPlan, context: ColumnReadContext, target?: FlatTarget,
-): ChunkPages {
+): ChunkPages | Promise<ChunkPages> {
   requireLeafType(context)
   const simple = isSimpleColumn(context.schemaPath)
-  const direct = simple ? target : undefined
-  const { selectStart, selectEnd, groupRows } = groupPlan
-  // A selection that ends with the group reads the chunk through, each page to its end: entries
-  // past the group's rows are a miscount to report, not rows to leave unseen.
-  const stopAt = simple && selectEnd < groupRows ? selectEnd : Infinity
+  const { selectEnd, groupRows } = groupPlan
+  return walkPages({
+    cursor,
+    context,
+    groupPlan,
+    simple,
+    direct: simple ? target : undefined,
+    // A selection that ends with the group reads the chunk through, each page to its end: entries
+    // past the group's rows are a miscount to report, not rows to leave unseen.
+    stopAt: simple && selectEnd < groupRows ? selectEnd : Infinity,
+    kept: [],
+    before: 0,
+    rowsCounted: 0,
+    rowsSkipped: 0,
+    valuesLeft: context.numValues ?? Infinity,
+  })
+}
+
+/** Where a chunk's walk over its pages stands. */
+interface ChunkWalk {
+  cursor: ByteCursor
+  context: ColumnReadContext
+  groupPlan: RowGroupPlan
+  simple: boolean
+  direct: FlatTarget | undefined
+  stopAt: number
+  kept: ValueList[]
+  dictionary?: ArrayLike<ColumnValue>
+  previous?: ValueList
+  /** The length of `previous` before the page being read. */
+  before: number
+  rowsCounted: number
+  rowsSkipped: number
+  valuesLeft: number
+}
+
+function walkPages(walk: ChunkWalk): ChunkPages | Promise<ChunkPages> {
+  const { cursor } = walk
   const end = cursor.view.byteLength
-  const kept: ValueList[] = []
-  let dictionary: ArrayLike<ColumnValue> | undefined
-  let previous: ValueList | undefined
-  let rowsCounted = 0
-  let rowsSkipped = 0
-  let valuesLeft = context.numValues ?? Infinity
-  while (cursor.offset < end - 1 && rowsCounted < stopAt) {
-    const header = decodePageHeader(cursor)
-    if (header.type === 'DICTIONARY_PAGE') {
-      const page = readOnePage({ cursor, header, context, rowsToSkip: 0 })
-      dictionary = boxedOnce(convertValues(page.data as ConvertedValues, context) as ArrayLike<ColumnValue>)
-      continue
+  while (cursor.offset < end - 1 && walk.rowsCounted < walk.stopAt) {
+    const toRead = nextPage(walk)
+    if (isLargePage(toRead.header)) {
+      return readLargePage(toRead).then((page) => {
+        takePage(walk, toRead.header, page)
+        return walkPages(walk)
+      })
     }
-    valuesLeft -= pageEntriesWithin(header, valuesLeft)
-    const before = previous ? previous.length : 0
-    const page = readOnePage({
-      cursor, header, context, dictionary, previous, rowsToSkip: selectStart - rowsCounted, rowsToRead: stopAt - rowsCounted,
-      target: direct, pageRow: rowsCounted,
-    })
-    const passed = page.passed ?? 0
-    rowsCounted += passed
-    if (kept.length === 0) rowsSkipped += passed
-    if (page.written !== undefined) {
-      rowsCounted += page.written
-    } else if (page.skipped > 0) {
-      rowsCounted += page.skipped
-      if (kept.length === 0) rowsSkipped += page.skipped
-    } else if (page.data !== undefined && page.data === previous) {
-      rowsCounted += page.data.length - before
-    } else if (page.data !== undefined && page.data.length > 0) {
-      kept.push(page.data)
-      rowsCounted += page.data.length
-      previous = page.data
-    }
+    takePage(walk, toRead.header, readOnePage(toRead))
   }
+  return walkEnd(walk)
+}
+
+/** The page whose header is next, with what the walk brings to it. */
+function nextPage(walk: ChunkWalk): PageToRead {
+  const { cursor, context, groupPlan, rowsCounted } = walk
+  const header = decodePageHeader(cursor)
+  if (header.type === 'DICTIONARY_PAGE') return { cursor, header, context, rowsToSkip: 0 }
+  walk.valuesLeft -= pageEntriesWithin(header, walk.valuesLeft)
+  walk.before = walk.previous ? walk.previous.length : 0
+  return {
+    cursor, header, context, dictionary: walk.dictionary, previous: walk.previous, rowsToSkip: groupPlan.selectStart - rowsCounted,
+    rowsToRead: walk.stopAt - rowsCounted, target: walk.direct, pageRow: rowsCounted,
+  }
+}
+
+/** Counts a page's rows, and keeps its list or its dictionary. */
+function takePage(walk: ChunkWalk, header: PageHeader, page: PageResult): void {
+  if (header.type === 'DICTIONARY_PAGE') {
+    walk.dictionary = page.data
+    return
+  }
+  const { kept } = walk
+  const passed = page.passed ?? 0
+  walk.rowsCounted += passed
+  if (kept.length === 0) walk.rowsSkipped += passed
+  if (page.written !== undefined) {
+    walk.rowsCounted += page.written
+  } else if (page.skipped > 0) {
+    walk.rowsCounted += page.skipped
+    if (kept.length === 0) walk.rowsSkipped += page.skipped
+  } else if (page.data !== undefined && page.data === walk.previous) {
+    walk.rowsCounted += page.data.length - walk.before
+  } else if (page.data !== undefined && page.data.length > 0) {
+    kept.push(page.data)
+    walk.rowsCounted += page.data.length
+    walk.previous = page.data
+  }
+}
+
+function walkEnd({ context, groupPlan, simple, direct, kept, rowsCounted, rowsSkipped, stopAt }: ChunkWalk): ChunkPages {
+  const { selectEnd, groupRows } = groupPlan
   // A flat column's count is known without summing: every entry read is a row passed or kept.
   const entries = simple ? rowsCounted : flatLength(kept)
   if (stopAt === Infinity ? entries !== groupRows : entries < selectEnd) {
@@ -158,18 +211,57 @@ function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
 }
 
 /**
- * One page after its header: a dictionary page's entries, a data page's assembled output (the
- * previous output extended, or a new list), or, for a simple column's page that lies wholly
- * before the selection, only its row count as `skipped`. A simple column's page that the
+ * One page after its header: a dictionary page's converted entries, a data page's assembled
+ * output (the previous output extended, or a new list), or, for a simple column's page that lies
+ * wholly before the selection, only its row count as `skipped`. A simple column's page that the
  * selection only partly covers gives only the entries from `rowsToSkip` to `rowsToRead` − 1,
  * decompressed and decoded no further than they need, with the entries before them as `passed`.
  * With a `target`, a flat column's data page, whose first entry is row `pageRow` of the group,
  * writes its entries there and gives their count as `written`.
  */
-export function readOnePage({
-  cursor, header, context, dictionary, previous, rowsToSkip, rowsToRead = Infinity, target, pageRow = 0,
-}: PageToRead): PageResult {
+export function readOnePage(toRead: PageToRead): PageResult {
+  return readStoredPage(toRead, takePageBytes(toRead.cursor, toRead.header))
+}
+
+function readStoredPage(toRead: PageToRead, stored: Uint8Array): PageResult {
+  const decoded = decodeOnePage(toRead, stored, toRead.context)
+  return 'page' in decoded ? placeEntries(toRead, decoded) : decoded
+}
+
+/**
+ * `readOnePage` for a large page: its decompression and its texts' decode go in slices, with a
+ * yield to the event loop after each. Where the sliced decompression fails, the page is read as
+ * `readOnePage` reads it, which meets the fault, or one before it, in its own words.
+ */
+async function readLargePage(toRead: PageToRead): Promise<PageResult> {
+  const { header, context, cursor } = toRead
+  if (passesOver(toRead)) return readOnePage(toRead)
   const stored = takePageBytes(cursor, header)
+  const ahead = await inflatedAhead(stored, header, context)
+  if (ahead === undefined) return readStoredPage(toRead, stored)
+  const decoded = decodeOnePage(toRead, stored, ahead)
+  if (!('page' in decoded)) return decoded
+  const { page, encoding } = decoded
+  // Dictionary indices are looked up, not decoded.
+  if (!page.converted && !(toRead.dictionary && encoding?.endsWith('_DICTIONARY'))) await textsAhead(page, context)
+  return placeEntries(toRead, decoded)
+}
+
+/** Whether a simple column's page lies wholly before the selection, read by its count alone. */
+function passesOver({ header, context, rowsToSkip }: PageToRead): boolean {
+  const entries = header.type === 'DATA_PAGE' ? header.data_page_header?.num_values : header.data_page_header_v2?.num_rows
+  return isSimpleColumn(context.schemaPath) && entries !== undefined && rowsToSkip >= entries
+}
+
+/** A page's levels and values, decoded under `context`, or its count alone when it is passed over. */
+interface DecodedEntries {
+  page: DecodedPage
+  passed: number
+  encoding: Encoding | undefined
+}
+
+function decodeOnePage(toRead: PageToRead, stored: Uint8Array, context: ColumnReadContext): PageResult | DecodedEntries {
+  const { header, dictionary, rowsToSkip, rowsToRead = Infinity, target, pageRow = 0 } = toRead
   const { type } = header
   if (type === 'DATA_PAGE' || type === 'DATA_PAGE_V2') {
     let page: DecodedPage | undefined
@@ -211,26 +303,37 @@ export function readOnePage({
       const into = target && !dataHeader.num_nulls ? wholePagePlace(target, pageRow, dataHeader.num_values) : undefined
       page ??= decodeDataPageV2(stored, header, context, into)
     }
-    // Only a simple column is given a target, and its pages have no repetition levels.
-    if (target !== undefined) {
-      return { skipped: 0, passed, written: writeFlatEntries(target, pageRow + passed, page, dictionary, encoding, context) }
-    }
-    const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
-    const output: ColumnValue[] = Array.isArray(previous) ? previous : []
-    return {
-      skipped: 0,
-      passed,
-      data: assembleLevels(output, page.definitionLevels, page.repetitionLevels, values, context.schemaPath),
-    }
+    return { page, passed, encoding }
   }
   if (type === 'DICTIONARY_PAGE') {
     const dictionaryHeader = header.dictionary_page_header
     if (!dictionaryHeader) throw new Error('parquet dictionary page header is undefined')
     const bytes = inflateColumnBytes(stored, header.uncompressed_page_size, context)
     const count = requireEntries(dictionaryHeader.num_values)
-    return { skipped: 0, data: decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length) }
+    const dataPage = decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length)
+    return { page: { definitionLevels: noLevels, repetitionLevels: noLevels, dataPage }, passed: 0, encoding: undefined }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
+}
+
+/** A decoded page's entries: the chunk's dictionary, written to the target, or assembled. */
+function placeEntries(toRead: PageToRead, { page, passed, encoding }: DecodedEntries): PageResult {
+  const { header, context, dictionary, previous, target, pageRow = 0 } = toRead
+  if (header.type === 'DICTIONARY_PAGE') {
+    const values = page.converted ? page.dataPage : convertValues(page.dataPage as DecodedValues, context)
+    return { skipped: 0, data: boxedOnce(values as ArrayLike<ColumnValue>) }
+  }
+  // Only a simple column is given a target, and its pages have no repetition levels.
+  if (target !== undefined) {
+    return { skipped: 0, passed, written: writeFlatEntries(target, pageRow + passed, page, dictionary, encoding, context) }
+  }
+  const values = page.converted ? page.dataPage : mapThroughDictionary(page.dataPage as DecodedValues, dictionary, encoding, context)
+  const output: ColumnValue[] = Array.isArray(previous) ? previous : []
+  return {
+    skipped: 0,
+    passed,
+    data: assembleLevels(output, page.definitionLevels, page.repetitionLevels, values, context.schemaPath),
+  }
 }
 
 /**

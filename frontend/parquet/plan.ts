@@ -48,6 +48,8 @@ export interface ColumnReadContext {
   utf8?: boolean
   /** The chunk's `num_values`: its data pages together hold no more entries. Absent sets no bound. */
   numValues?: number
+  /** A large page's texts stay byte views, to be decoded in slices once its levels and values are read. */
+  textsLater?: boolean
 }
 
 export interface PlanOptions {

@@ -2,8 +2,10 @@ import { describe, expect, it } from 'vitest'
 import { compressSync } from 'snappy'
 import * as snappyjs from 'snappyjs'
 import {
-  copyForward, inflateSnappy, inflateSnappyBlock, snappyLengthMasks, type SnappyPrefix, snappyPrefix, snappyThrough,
+  copyForward, inflateSnappy, inflateSnappyBlock, snappyInPieces, snappyLengthMasks, snappyOnward, type SnappyPrefix, snappyPrefix,
+  snappyThrough,
 } from './snappy.js'
+import { concat } from '../../test/pageBytes.js'
 import { random } from '../../test/random.js'
 
 const snappyMessages = new RegExp(
@@ -156,6 +158,18 @@ describe('inflateSnappyBlock on corrupt blocks', () => {
   })
 })
 
+/** 600 compressed samples of about `baseSize` bytes, each with a few bytes changed and every third cut short. */
+function damagedBlocks(next: () => number, baseSize: number): { input: Uint8Array, size: number, round: number }[] {
+  const blocks = compressors.flatMap(([, compress]) =>
+    ['text', 'runs', 'random'].map((kind, i) => [compress(sample(kind, baseSize + i * 500, i)), baseSize + i * 500] as const))
+  return Array.from({ length: 600 }, (_, round) => {
+    const [original, size] = blocks[round % blocks.length]
+    const block = original.slice()
+    for (let n = 1 + (next() % 4); n > 0; n--) block[next() % block.length] = next() & 255
+    return { input: round % 3 === 0 ? block.subarray(0, next() % block.length) : block, size, round }
+  })
+}
+
 /** The outcome of a decode: its bytes as hex, or its Error's message. */
 function outcomeOf(decode: () => Uint8Array): string {
   try {
@@ -192,13 +206,7 @@ describe('snappyThrough', () => {
 
   it('meets a fault before the bytes asked for with the whole decode\'s message', () => {
     const next = random(7)
-    const blocks = compressors.flatMap(([, compress]) =>
-      ['text', 'runs', 'random'].map((kind, i) => [compress(sample(kind, 40_000 + i * 500, i)), 40_000 + i * 500] as const))
-    for (let round = 0; round < 600; round++) {
-      const [original, size] = blocks[round % blocks.length]
-      const block = original.slice()
-      for (let n = 1 + (next() % 4); n > 0; n--) block[next() % block.length] = next() & 255
-      const input = round % 3 === 0 ? block.subarray(0, next() % block.length) : block
+    for (const { input, size } of damagedBlocks(next, 40_000)) {
       const whole = outcomeOf(() => inflateSnappy(input, size))
       let decoder: SnappyPrefix
       try {
@@ -216,6 +224,64 @@ describe('snappyThrough', () => {
         if (!whole.startsWith('error: ')) expect(whole.startsWith(part)).toBe(true)
         if (want === size) expect(part).toBe(whole)
       }
+    }
+  })
+})
+
+/** The outcome of a decode in pieces of `slice` output bytes each, as `outcomeOf` tells it. */
+function piecewiseOutcome(input: Uint8Array, size: number, slice: number): string {
+  return outcomeOf(() => {
+    const pieces = snappyInPieces(input, size)
+    for (let want = slice; want < size; want += slice) snappyOnward(pieces, want)
+    snappyOnward(pieces, size)
+    return pieces.output
+  })
+}
+
+describe('snappyOnward, a decode in pieces', () => {
+  // A piece ends where the bytes asked for are out: inside literals and copies of every kind,
+  // on the first byte, on exact multiples of the size, and beyond it.
+  const sizes = [0, 1, 64, 65, 4096, 65_537, 100_003]
+  const slices = [1, 3, 8, 63, 64, 1000, 4096, 65_536]
+  const cases = compressors.flatMap(([name, compress]) =>
+    ['random', 'text', 'runs', 'periodic', 'mixed'].flatMap((kind) => sizes.map((size) => [name, kind, size, compress] as const)))
+
+  it.each(cases)('%s, %s input of %d bytes: every slicing gives the whole decode\'s bytes', (_, kind, size, compress) => {
+    const original = sample(kind, size, size + kind.length)
+    const block = compress(original)
+    for (const slice of [...slices, size, Math.max(size >> 1, 1)]) {
+      expect(piecewiseOutcome(block, size, slice)).toBe(Buffer.from(original).toString('hex'))
+    }
+  })
+
+  it('stops at the bytes asked for, give or take one element', () => {
+    const original = sample('text', 10_000, 3)
+    const pieces = snappyInPieces(snappyjs.compress(original), original.length)
+    for (const want of [1, 100, 5000]) {
+      snappyOnward(pieces, want)
+      expect(pieces.produced).toBeGreaterThanOrEqual(want)
+      expect(pieces.produced).toBeLessThan(want + 65)
+    }
+  })
+
+  it.each([
+    ['a block cut short', (block: Uint8Array) => block.subarray(0, block.length >> 1)],
+    ['a block with its last byte gone', (block: Uint8Array) => block.subarray(0, block.length - 1)],
+    ['a copy reaching before the start', (block: Uint8Array) => concat(block.subarray(0, 1), new Uint8Array([0x05, 0xff, 0xff]))],
+    ['a block with trailing bytes', (block: Uint8Array) => concat(block, new Uint8Array([0x00, 97, 0x00, 98]))],
+  ])('fails on %s with the whole decode\'s message', (_, damage) => {
+    const original = sample('text', 50_000, 11)
+    const input = damage(snappyjs.compress(original))
+    const whole = outcomeOf(() => inflateSnappy(input, original.length))
+    expect(whole).toMatch(/^error: /)
+    for (const slice of [1, 777, 4096, 50_000]) expect(piecewiseOutcome(input, original.length, slice)).toBe(whole)
+  })
+
+  it('meets every fault of damaged blocks where the whole decode meets it', () => {
+    const next = random(13)
+    for (const { input, size, round } of damagedBlocks(next, 20_000)) {
+      const expected = round % 5 === 0 ? next() % (2 * size) : size
+      expect(piecewiseOutcome(input, expected, 1 + (next() % 3000))).toBe(outcomeOf(() => inflateSnappy(input, expected)))
     }
   })
 })

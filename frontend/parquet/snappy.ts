@@ -102,6 +102,31 @@ export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
   return prefix.output.subarray(0, prefix.produced)
 }
 
+/**
+ * A decode of `input` into a new buffer of all `size` bytes, to be done piece by piece with
+ * `snappyOnward`; checked as `inflateSnappy` checks.
+ */
+export function snappyInPieces(input: Uint8Array, size: number): SnappyPrefix {
+  const prefix = snappyPrefix(input, size)
+  prefix.output = new Uint8Array(size)
+  return prefix
+}
+
+/**
+ * Decodes the elements of a decode made by `snappyInPieces` on until at least `want` bytes are
+ * out; from `size` on, all the rest, with `inflateSnappyBlock`'s checks. Elements decode in order
+ * into the one buffer, so the pieces meet every fault where the whole decode meets it.
+ */
+export function snappyOnward(prefix: SnappyPrefix, want: number): void {
+  const { input, size, output } = prefix
+  if (want < size) {
+    decodeElements(input, output, prefix, want, true)
+    return
+  }
+  decodeElements(input, output, prefix, 0, false)
+  if (prefix.produced !== size) throw new Error('premature end of input')
+}
+
 /** The prefix's buffer at `length` bytes, its decoded bytes kept. */
 function grown(prefix: SnappyPrefix, length: number): Uint8Array {
   if (prefix.output.length === length) return prefix.output
