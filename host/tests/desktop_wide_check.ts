@@ -2,9 +2,9 @@
 // cells with only the columns in view rendered, scrolled past its 64th column the rows hold the
 // values on both sides, scrolled to its right end its last column holds the
 // values the file has there, and its first column dragged there while the view scrolls becomes the
-// last; a text of 50 MiB in a cell leaves the page answering a script within a second while it is
-// shown and scrolled. Every step waits in the page for what it looks
-// at, with a bound of its own.
+// last; a text of 50 MiB in a cell leaves the page answering a script within a second while the
+// file opens and its rows load, and while the cell is shown and scrolled. Every step waits in the
+// page for what it looks at, with a bound of its own.
 // Run: npx vite-node host/tests/desktop_wide_check.ts <path of the automation build>
 import { existsSync } from 'node:fs'
 import { type DesktopSession, startDesktop } from '../../test/desktop.js'
@@ -218,9 +218,11 @@ const summary = (times: number[]) => `${times.length} asked, worst ${worst(times
 async function hugeCell(): Promise<void> {
   const expected = hugeCellPattern.repeat(hugeCellLength / hugeCellPattern.length)
   await withFile(hugeFile, async (session, page, started) => {
+    // The page's own start, before it reads anything, is no part of what the cell costs.
+    await page.until(waitLimitMs, `() => ({ done: document.querySelector('#root > *') !== null, value: null })`)
+    // Asked while the file opens and its rows load, until the huge cell shows: the reader decodes
+    // the cell's 50 MiB page in slices, with turns of the event loop between them.
     const loading: number[] = []
-    // Asked while the file opens and its rows load, until the huge cell shows. Told, not checked:
-    // the reader decodes the cell's 50 MiB page in one piece, which no view can shorten.
     const shownLook = `() => {
       const g = grid()
       const row = g && rowByIndex(g, 2)
@@ -238,6 +240,7 @@ async function hugeCell(): Promise<void> {
       if (look.done) shown = look.value
     }
     console.log(`     (a 50 MiB cell: shown ${seconds(started)} s after the start; ${summary(loading)} while it loaded)`)
+    check(`while the file opens and its rows load, the page answers within ${answerLimitMs} ms`, worst(loading) < answerLimitMs, summary(loading))
     check('the row of a 50 MiB text shows it', shown !== null, shown)
     if (!shown) return
     check(
