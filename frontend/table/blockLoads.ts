@@ -143,6 +143,14 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
     return { rows, failures }
   }
 
+  /** The rows of block b's slab in file order, read as one window. */
+  async function filePart(b: number, slab: number, source: AsyncBuffer, layout: SlabLayout, everyRowFailed: (failure: ReadFailure) => ReadFailure[]) {
+    const read = await readWindowIsolating(readRowWindow, source, {
+      columns: layout.readColumns(slab), allColumns: layout.columnsOf(slab), offset: b * blockSize, limit: blockSize,
+    })
+    return { rows: read.rows, failures: read.failure === null ? undefined : everyRowFailed(read.failure) }
+  }
+
   async function loadSlab(b: number, slab: number, source: AsyncBuffer, layout: SlabLayout) {
     const g = context.generation()
     const current = isCurrent(g, clears)
@@ -154,20 +162,11 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
     const everyRowFailed = (failure: ReadFailure) =>
       new Array<ReadFailure>(blockRowCount(view?.length ?? rowCount, b)).fill(failure)
     try {
-      let rows: RowObject[]
-      let failures: (ReadFailure | undefined)[] | undefined
-      if (view !== null) {
-        const part = await viewPart(view, b, slab, source, rowCount, layout, current)
-        if (part === undefined) return
-        ;({ rows, failures } = part)
-      } else {
-        const read = await readWindowIsolating(readRowWindow, source, {
-          columns: layout.readColumns(slab), allColumns: layout.columnsOf(slab), offset: b * blockSize, limit: blockSize,
-        })
-        if (!current()) return
-        rows = read.rows
-        if (read.failure !== null) failures = everyRowFailed(read.failure)
-      }
+      const part = view !== null
+        ? await viewPart(view, b, slab, source, rowCount, layout, current)
+        : await filePart(b, slab, source, layout, everyRowFailed)
+      if (part === undefined || !current()) return
+      const { rows, failures } = part
       // A failed slab is stored too, so that it shows as failed and is not read again in a loop;
       // once trimmed, a later request reads it again.
       const loadedAt = context.clock()
