@@ -17,7 +17,9 @@ export const cellTextLimit = 4000
  */
 export function boundedText(text: string): string {
   if (text.length <= cellTextLimit) return text
-  const last = text.charCodeAt(cellTextLimit - 1)
-  const end = last >= 0xd800 && last <= 0xdbff ? cellTextLimit - 1 : cellTextLimit
-  return `${text.slice(0, end)}…`
+  // Read from the cut, not the text: a huge text may still be pieces that the engine would first
+  // copy into one, where a cut takes only its own characters.
+  const head = text.slice(0, cellTextLimit)
+  const last = head.charCodeAt(cellTextLimit - 1)
+  return `${last >= 0xd800 && last <= 0xdbff ? head.slice(0, cellTextLimit - 1) : head}…`
 }
