@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from './columnValue.js'
 import {
-  type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary, requireConvertible, textsInSlices,
+  type ConvertContext, type ConvertedValues, convertValues, mapThroughDictionary, pendingTextsInSlices, plainTexts, plainTextsLater,
+  requireConvertible, textsInSlices,
 } from './convert.js'
+import { cursorOver } from './cursor.js'
 import { builtInParsers } from './parsers.js'
 import type { SchemaNode } from './schema.js'
 import type { SchemaElement } from './types.js'
@@ -181,16 +183,20 @@ describe('requireConvertible', () => {
 
 describe('textsInSlices', () => {
   const utf8Text = context({ type: 'BYTE_ARRAY', converted_type: 'UTF8' })
-  /** Views of `values` laid one after another in one buffer with a length word before each, as in a PLAIN page. */
-  const pageViews = (values: Uint8Array[]) => {
+  /** `values` one after another in one buffer with a length word before each, as in a PLAIN page. */
+  const plainPage = (values: Uint8Array[]) => {
     const buffer = new Uint8Array(values.reduce((total, value) => total + 4 + value.length, 0))
+    const words = new DataView(buffer.buffer)
     let at = 0
-    return values.map((value) => {
+    const views = values.map((value) => {
+      words.setUint32(at, value.length, true)
       buffer.set(value, at + 4)
       at += 4 + value.length
       return buffer.subarray(at - value.length, at)
     })
+    return { buffer, views }
   }
+  const pageViews = (values: Uint8Array[]) => plainPage(values).views
   const repeated = (value: string, times: number) => text(value.repeat(times))
   const cases: [string, Uint8Array[]][] = [
     ['short ASCII texts', ['a', 'bc', '', 'def', 'ghij'].map(text)],
@@ -214,6 +220,34 @@ describe('textsInSlices', () => {
       const atOnce = Array.from(convertValues(views, utf8Text) as ColumnValue[])
       for (const slice of sliceSizes) expect(await textsInSlices(views, slice, async () => {})).toEqual(atOnce)
     }
+  })
+
+  it.each(cases)('gives %s of a PLAIN page, left pending, as plainTexts gives them, at every slice size', async (_, values) => {
+    const { buffer } = plainPage(values)
+    const atOnce = plainTexts(cursorOver(buffer), values.length)
+    for (const slice of sliceSizes) {
+      const list: ColumnValue[] = ['kept']
+      const cursor = cursorOver(buffer)
+      const pending = plainTextsLater(cursor, values.length, list, 1)
+      expect(cursor.offset).toBe(buffer.length)
+      await pendingTextsInSlices(pending, slice, async () => {})
+      expect(list).toEqual(['kept', ...atOnce])
+    }
+  })
+
+  it.each([
+    ['a count the page cannot hold', 5, new Uint8Array(8)],
+    ['a length reaching past the page', 1, new Uint8Array([9, 0, 0, 0, 97])],
+  ])('fails on %s as plainTexts fails, before anything is decoded', (_, count, page) => {
+    const message = (() => {
+      try {
+        plainTexts(cursorOver(page), count)
+      } catch (error) {
+        return (error as Error).message
+      }
+      throw new Error('the page decoded')
+    })()
+    expect(() => plainTextsLater(cursorOver(page), count, [], 0)).toThrow(message)
   })
 
   it('pauses within a value longer than a slice and between slices of short values', async () => {

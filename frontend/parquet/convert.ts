@@ -15,8 +15,6 @@ export interface ConvertContext {
   parsers: ValueParsers
   /** BYTE_ARRAY without annotation read as text; absent means true. */
   utf8?: boolean
-  /** The texts are decoded later, from byte views: no page may skip them. */
-  textsLater?: boolean
 }
 
 /** A page's values, decoded or converted: typed arrays stay typed where the conversion allows it. */
@@ -166,16 +164,29 @@ function texts(values: ConvertedValues, parsers: ValueParsers): ColumnValue[] {
 function pageTextsInto(values: ColumnValue[], first: number, end: number, output: ColumnValue[], at: number): boolean {
   const count = end - first
   if (count === 0) return true
-  const head = values[first]
-  if (!(head instanceof Uint8Array)) return false
-  const buffer = head.buffer
   const { starts, ends } = lentSpans(count)
+  const span = viewBounds(values, first, end, starts, ends)
+  if (span === undefined) return false
+  textsOfSpan(span, 0, starts, ends, 0, count, output, at)
+  return true
+}
+
+/**
+ * The span of one buffer that holds the byte views `first` to `end` − 1, their bounds written
+ * into `starts` and `ends` from index 0, relative to the span; nothing when they do not lie close
+ * together in one buffer.
+ */
+function viewBounds(values: ColumnValue[], first: number, end: number, starts: Float64Array, ends: Float64Array): Uint8Array | undefined {
+  const count = end - first
+  const head = values[first]
+  if (!(head instanceof Uint8Array)) return undefined
+  const buffer = head.buffer
   let low = Infinity
   let high = 0
   let total = 0
   for (let i = 0; i < count; i++) {
     const view = values[first + i]
-    if (!(view instanceof Uint8Array) || view.buffer !== buffer) return false
+    if (!(view instanceof Uint8Array) || view.buffer !== buffer) return undefined
     const start = view.byteOffset
     const stop = start + view.length
     starts[i] = start
@@ -185,42 +196,87 @@ function pageTextsInto(values: ColumnValue[], first: number, end: number, output
     total += stop - start
   }
   const span = high - low
-  if (span > maxTextSpan || span > total * textSpanSlack + count * textSpanPerValue) return false
+  if (span > maxTextSpan || span > total * textSpanSlack + count * textSpanPerValue) return undefined
   for (let i = 0; i < count; i++) {
     starts[i] -= low
     ends[i] -= low
   }
-  textsOfSpan(new Uint8Array(buffer, low, span), starts, ends, count, output, at)
-  return true
+  return new Uint8Array(buffer, low, span)
+}
+
+/**
+ * A page's texts whose bounds are read and whose decode waits for `pendingTextsInSlices`: the
+ * text of [starts[i], ends[i]) of `bytes` goes to `list[at + i]`.
+ */
+export interface PendingTexts {
+  bytes: Uint8Array
+  starts: Float64Array
+  ends: Float64Array
+  list: ColumnValue[]
+  at: number
 }
 
 /**
  * The built-in texts of a page's byte views, as `convertValues` makes them, a slice of about
- * `sliceBytes` at a time with `pause` awaited after each. A value longer than a slice is decoded
- * in pieces by a streaming decoder, which gives what one decode of the whole value gives.
+ * `sliceBytes` at a time with `pause` awaited after each, as `pendingTextsInSlices` decodes them;
+ * for the one large page decoded at a time.
  */
 export async function textsInSlices(values: Uint8Array[], sliceBytes: number, pause: () => Promise<void>): Promise<ColumnValue[]> {
   const count = values.length
   const output: ColumnValue[] = new Array(count)
-  // Values are cut one by one out of a slice's text: their count too is bounded.
+  if (count === 0) return output
+  const { starts, ends } = pendingSpans(count)
+  const bytes = viewBounds(values, 0, count, starts, ends)
+  if (bytes !== undefined) {
+    await pendingTextsInSlices({ bytes, starts, ends, list: output, at: 0 }, sliceBytes, pause)
+    return output
+  }
+  let sincePause = 0
+  for (let i = 0; i < count; i++) {
+    const value = values[i]
+    output[i] = value.length > sliceBytes ? await longText(value, sliceBytes, pause) : builtInParsers.stringFromBytes(value)
+    sincePause += value.length
+    if (sincePause > sliceBytes) {
+      sincePause = 0
+      await pause()
+    }
+  }
+  return output
+}
+
+/**
+ * Decodes pending texts a slice of about `sliceBytes` at a time with `pause` awaited after each,
+ * as `textsOfSpan` decodes them at once. A text longer than a slice is decoded in pieces by a
+ * streaming decoder, which gives what one decode of the whole text gives.
+ */
+export async function pendingTextsInSlices(
+  { bytes, starts, ends, list, at }: PendingTexts, sliceBytes: number, pause: () => Promise<void>,
+): Promise<void> {
+  const count = starts.length
+  // Texts are cut one by one out of a slice's decode: their count too is bounded.
   const sliceValues = Math.max(sliceBytes >>> 4, 1)
   let i = 0
   while (i < count) {
-    if (values[i].length > sliceBytes) {
-      output[i] = await longText(values[i], sliceBytes, pause)
+    let low = starts[i]
+    let high = ends[i]
+    if (high - low > sliceBytes) {
+      list[at + i] = await longText(bytes.subarray(low, high), sliceBytes, pause)
       i++
       continue
     }
-    let end = i
-    let bytes = 0
-    while (end < count && end - i < sliceValues && bytes + values[end].length <= sliceBytes) bytes += values[end++].length
-    if (!pageTextsInto(values, i, end, output, i)) {
-      for (let k = i; k < end; k++) output[k] = builtInParsers.stringFromBytes(values[k])
+    let end = i + 1
+    while (end < count && end - i < sliceValues) {
+      const from = Math.min(low, starts[end])
+      const to = Math.max(high, ends[end])
+      if (to - from > sliceBytes) break
+      low = from
+      high = to
+      end++
     }
+    textsOfSpan(bytes.subarray(low, high), low, starts, ends, i, end, list, at)
     i = end
     if (i < count) await pause()
   }
-  return output
 }
 
 /**
@@ -241,17 +297,25 @@ async function longText(bytes: Uint8Array, sliceBytes: number, pause: () => Prom
 // The value bounds of a page's texts go into buffers lent to every page in turn: fresh memory
 // costs more here than the decode. A page with more values than this gets buffers of its own.
 const maxLentSpans = 1 << 21
-let lentStarts = new Float64Array(0)
-let lentEnds = new Float64Array(0)
 
-function lentSpans(count: number): { starts: Float64Array, ends: Float64Array } {
-  if (count > maxLentSpans) return { starts: new Float64Array(count), ends: new Float64Array(count) }
-  if (lentStarts.length < count) {
-    lentStarts = new Float64Array(count)
-    lentEnds = new Float64Array(count)
+/** Bounds of `count` values, in buffers lent to each caller in turn. */
+function spanLender(): (count: number) => { starts: Float64Array, ends: Float64Array } {
+  let starts = new Float64Array(0)
+  let ends = new Float64Array(0)
+  return (count) => {
+    if (count > maxLentSpans) return { starts: new Float64Array(count), ends: new Float64Array(count) }
+    if (starts.length < count) {
+      starts = new Float64Array(count)
+      ends = new Float64Array(count)
+    }
+    return { starts: starts.subarray(0, count), ends: ends.subarray(0, count) }
   }
-  return { starts: lentStarts, ends: lentEnds }
 }
+
+const lentSpans = spanLender()
+// Pending texts keep their bounds while other pages decode: in buffers of their own, lent to the
+// one large page decoded at a time.
+const pendingSpans = spanLender()
 
 /** Whether every byte is below 0x80, tested a word at a time: a test per byte costs several times more. */
 function isAscii(bytes: Uint8Array): boolean {
@@ -271,17 +335,18 @@ function isAscii(bytes: Uint8Array): boolean {
 }
 
 /**
- * Text of each [start, end) of `bytes` among the first `count` bounds, into `output` from `at`:
- * cut from one latin1 decode when ASCII, else decoded as UTF-8.
+ * Text of each [start, end) of bounds `first` to `last` − 1, less `base`, of `bytes` into `output`
+ * from `at` + `first`: cut from one latin1 decode when ASCII, else decoded as UTF-8.
  */
 function textsOfSpan(
-  bytes: Uint8Array, starts: Float64Array, ends: Float64Array, count: number, output: ColumnValue[], at: number,
+  bytes: Uint8Array, base: number, starts: Float64Array, ends: Float64Array, first: number, last: number, output: ColumnValue[],
+  at: number,
 ): void {
   const ascii = isAscii(bytes)
   const text = latin1Decoder.decode(bytes)
-  for (let i = 0; i < count; i++) {
-    const start = starts[i]
-    const end = ends[i]
+  for (let i = first; i < last; i++) {
+    const start = starts[i] - base
+    const end = ends[i] - base
     if (!ascii) {
       let j = start
       while (j < end && bytes[j] < 0x80) j++
@@ -296,12 +361,11 @@ function textsOfSpan(
 
 /**
  * Whether a page's BYTE_ARRAY values become text by the built-in decode: rule 12 is the first
- * that applies and its hook is the built-in one. Such pages may skip their byte views altogether,
- * unless their texts are decoded later.
+ * that applies and its hook is the built-in one. Such pages may skip their byte views altogether.
  */
 export function convertsToBuiltInText(context: ConvertContext): boolean {
   const { element, schemaPath, parsers } = context
-  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== builtInParsers.stringFromBytes || context.textsLater) return false
+  if (element.type !== 'BYTE_ARRAY' || parsers.stringFromBytes !== builtInParsers.stringFromBytes) return false
   const converted = element.converted_type
   const logicalType = element.logical_type?.type
   if (converted !== undefined && converted !== 'UTF8' && converted !== 'ENUM') return false
@@ -323,13 +387,29 @@ export function plainTexts(cursor: ByteCursor, count: number): string[] {
 
 /** `plainTexts` written into `list` from index `at`, with no list of their own. */
 export function plainTextsInto(cursor: ByteCursor, count: number, list: ColumnValue[], at: number): void {
+  const { bytes, starts, ends } = plainTextBounds(cursor, count, lentSpans)
+  textsOfSpan(bytes, 0, starts, ends, 0, count, list, at)
+}
+
+/**
+ * `plainTextsInto` with the texts' bounds read and checked now, and their decode left pending, for
+ * the one large page decoded at a time: its bounds are lent to it until the next one's.
+ */
+export function plainTextsLater(cursor: ByteCursor, count: number, list: ColumnValue[], at: number): PendingTexts {
+  return { ...plainTextBounds(cursor, count, pendingSpans), list, at }
+}
+
+/** The bounds of `count` length-prefixed values from the cursor, relative to the span they take, which the cursor moves past. */
+function plainTextBounds(
+  cursor: ByteCursor, count: number, spansFor: (count: number) => { starts: Float64Array, ends: Float64Array },
+): { bytes: Uint8Array, starts: Float64Array, ends: Float64Array } {
   const { view } = cursor
   const begin = cursor.offset
   const end = view.byteLength
   if (!Number.isInteger(count) || count < 0 || begin + count * 4 > end) {
     throw new Error(`parquet plain byte array lengths of ${count} values out of range`)
   }
-  const { starts, ends } = lentSpans(count)
+  const { starts, ends } = spansFor(count)
   let offset = begin
   for (let i = 0; i < count; i++) {
     if (offset + 4 > end) throw new Error(`parquet plain byte array length at offset ${offset} out of range`)
@@ -341,7 +421,7 @@ export function plainTextsInto(cursor: ByteCursor, count: number, list: ColumnVa
     offset += length
   }
   cursor.offset = offset
-  textsOfSpan(new Uint8Array(view.buffer, view.byteOffset + begin, offset - begin), starts, ends, count, list, at)
+  return { bytes: new Uint8Array(view.buffer, view.byteOffset + begin, offset - begin), starts, ends }
 }
 
 function timestamps(values: ConvertedValues, parsers: ValueParsers, unit: string): ColumnValue[] {

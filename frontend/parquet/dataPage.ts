@@ -1,5 +1,5 @@
 import type { ColumnValue } from './columnValue.js'
-import { convertsToBuiltInText, plainTexts, plainTextsInto } from './convert.js'
+import { convertsToBuiltInText, type PendingTexts, plainTexts, plainTextsInto, plainTextsLater } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDeltaIntegers, decodeDeltaLengthBytes, decodeDeltaPrefixBytes } from './delta.js'
 import type { DecodedValues } from './encodings.js'
@@ -22,6 +22,8 @@ export interface DecodedPage {
   converted?: boolean
   /** The page had no null, and this many texts went straight into the place it was given; `dataPage` is empty. */
   placed?: number
+  /** Texts whose decode is still to come, into `dataPage` or the place given. */
+  pendingTexts?: PendingTexts
 }
 
 /** Where a whole page's entries go when they are all values: `list` from index `at`. */
@@ -129,7 +131,7 @@ function decodeValues(
   let dataPage: DecodedValues
   switch (encoding) {
     case 'PLAIN':
-      if (convertsToBuiltInText(context)) return decodedTexts(cursor, count, definitionLevels, repetitionLevels, into)
+      if (convertsToBuiltInText(context)) return decodedTexts(cursor, count, definitionLevels, repetitionLevels, into, context.textsLater)
       dataPage = decodePlainValues(cursor, type, count, typeLength, section.lent)
       break
     case 'RLE':
@@ -165,16 +167,25 @@ function unsupportedEncoding(encoding: Encoding | undefined): Error {
   return new Error(`parquet unsupported encoding: ${encoding}`)
 }
 
-/** A page's PLAIN texts: straight into `into` when every entry is a value, else as a list of their own. */
+/**
+ * A page's PLAIN texts: straight into `into` when every entry is a value, else as a list of their
+ * own; `later`, only their bounds are read, and their decode is left pending.
+ */
 function decodedTexts(
   cursor: ByteCursor, count: number, definitionLevels: ArrayLike<number>, repetitionLevels: ArrayLike<number>,
-  into: EntryPlace | undefined,
+  into: EntryPlace | undefined, later = false,
 ): DecodedPage {
   if (into === undefined || definitionLevels.length > 0 || repetitionLevels.length > 0) {
-    return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
+    if (!later) return { definitionLevels, repetitionLevels, dataPage: plainTexts(cursor, count), converted: true }
+    const dataPage: string[] = []
+    return { definitionLevels, repetitionLevels, dataPage, converted: true, pendingTexts: plainTextsLater(cursor, count, dataPage, 0) }
   }
-  plainTextsInto(cursor, count, into.list, into.at)
-  return { definitionLevels, repetitionLevels, dataPage: [], converted: true, placed: count }
+  if (!later) {
+    plainTextsInto(cursor, count, into.list, into.at)
+    return { definitionLevels, repetitionLevels, dataPage: [], converted: true, placed: count }
+  }
+  const pendingTexts = plainTextsLater(cursor, count, into.list, into.at)
+  return { definitionLevels, repetitionLevels, dataPage: [], converted: true, placed: count, pendingTexts }
 }
 
 /** `count` values of RLE or a dictionary encoding, read as the page's version reads them. */

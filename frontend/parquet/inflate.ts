@@ -27,19 +27,20 @@ export function inflatePagePrefix(
 }
 
 /**
- * `inflatePage` into a buffer of the page's own, a built-in Snappy page `sliceBytes` of output at
- * a time with `pause` awaited after each, so that a huge page leaves room for other work. It
- * meets a fault where `inflatePage` meets it, with the same words; any other page is inflated now.
+ * `inflatePage` into a buffer of the page's own (or the start of `into`, where it is long enough),
+ * a built-in Snappy page `sliceBytes` of output at a time with `pause` awaited after each, so that
+ * a huge page leaves room for other work. It meets a fault where `inflatePage` meets it, with the
+ * same words; any other page is inflated now.
  */
 export async function inflatePageInSlices(
   compressed: Uint8Array, expectedSize: number, codec: string | undefined, compressors: Compressors | undefined,
-  sliceBytes: number, pause: () => Promise<void>,
+  sliceBytes: number, pause: () => Promise<void>, into?: Uint8Array,
 ): Promise<Uint8Array> {
   const custom = codec !== undefined && compressors && Object.hasOwn(compressors, codec)
   if (codec !== 'SNAPPY' || custom || !Number.isInteger(expectedSize) || expectedSize < 0) {
     return inflatePage(compressed, expectedSize, codec, compressors)
   }
-  const pieces = snappyInPieces(compressed, expectedSize)
+  const pieces = snappyInPieces(compressed, expectedSize, into !== undefined && into.length >= expectedSize ? into : undefined)
   for (let want = sliceBytes; want < expectedSize; want += sliceBytes) {
     snappyOnward(pieces, want)
     // Short of `want`, the block has met its end or a fault: the rest is for the whole decode's checks.

@@ -1,6 +1,7 @@
-import { convertsToBuiltInText, textsInSlices } from './convert.js'
+import { convertsToBuiltInText, pendingTextsInSlices, textsInSlices } from './convert.js'
 import type { DecodedPage } from './dataPage.js'
 import { type Compressors, inflatePage, inflatePageInSlices } from './inflate.js'
+import { leavesPageBytesFree, lentLargePageBuffer } from './lentPageBuffer.js'
 import type { PageHeader } from './pageHeader.js'
 import type { ColumnReadContext } from './plan.js'
 import { maxDefLevel } from './schema.js'
@@ -12,9 +13,20 @@ import { maxDefLevel } from './schema.js'
  */
 export const pageSlicing = { largePageBytes: 1 << 22, sliceBytes: 1 << 20 }
 
-/** Completes from a zero-delay timer, behind input, drawing and other work already queued. */
+/**
+ * Completes from a task of its own, behind input, scripts and other work already queued: a posted
+ * message, which engines do not delay as they delay nested zero-delay timers (to 1 or 4 ms, where
+ * a 50 MiB page takes over a hundred slices). The channel closes once used, so it keeps nothing alive.
+ */
 export function yieldToEventLoop(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0))
+  return new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel()
+    port1.onmessage = () => {
+      port1.close()
+      resolve()
+    }
+    port2.postMessage(null)
+  })
 }
 
 export function isLargePage(header: PageHeader): boolean {
@@ -23,14 +35,30 @@ export function isLargePage(header: PageHeader): boolean {
     && (header.uncompressed_page_size ?? 0) > pageSlicing.largePageBytes
 }
 
+let largePageTurns: Promise<unknown> = Promise.resolve()
+
 /**
- * The context a large page is decoded under once its compressed bytes (a DATA_PAGE_V2's values
- * section) are decompressed in slices: its decompressor hands out those bytes, and it leaves the
- * texts as byte views for `textsAhead`. Nothing when the page's layout or its decompression fails:
- * the page's whole decode then meets the fault in its own words.
+ * Runs `read` once the large pages before it are read: one at a time, they need one lent buffer
+ * and hold one page's bytes, and a page's reads still take turns with every other task.
+ */
+export function inLargePageTurn<T>(read: () => Promise<T>): Promise<T> {
+  const turn = largePageTurns.then(read)
+  largePageTurns = turn.then(ignore, ignore)
+  return turn
+}
+
+function ignore(): void {}
+
+/**
+ * The context a large page is decoded under in its turn once its compressed bytes (a
+ * DATA_PAGE_V2's values section) are decompressed in slices: its decompressor hands out those
+ * bytes, and its PLAIN texts are left pending for `textsAhead`. A DATA_PAGE whose entries leave
+ * its bytes free (`direct`: they go into a column read's list) is decompressed into the buffer
+ * lent to large pages. Nothing when the page's layout or its decompression fails: the page's
+ * whole decode then meets the fault in its own words.
  */
 export async function inflatedAhead(
-  stored: Uint8Array, header: PageHeader, context: ColumnReadContext,
+  stored: Uint8Array, header: PageHeader, context: ColumnReadContext, direct: boolean,
 ): Promise<ColumnReadContext | undefined> {
   const { codec, compressors } = context
   const later: ColumnReadContext = { ...context, textsLater: true }
@@ -50,9 +78,11 @@ export async function inflatedAhead(
   }
   if (codec === 'UNCOMPRESSED') return later
   if (codec === undefined) return undefined
+  const lent = header.type === 'DATA_PAGE' && leavesPageBytesFree(context, header.data_page_header?.encoding, direct)
+    ? lentLargePageBuffer(size) : undefined
   let bytes: Uint8Array
   try {
-    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, yieldToEventLoop)
+    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, yieldToEventLoop, lent)
   } catch {
     return undefined
   }
@@ -65,11 +95,16 @@ export async function inflatedAhead(
 }
 
 /**
- * A large page's byte views made texts in slices, as its conversion would make them at once,
- * where the column's values become text by the built-in decode.
+ * A large page's pending texts decoded in slices, and byte views (of the other encodings, which
+ * are not dictionary indices) made texts in slices where the conversion would make them at once.
  */
-export async function textsAhead(page: DecodedPage, context: ColumnReadContext): Promise<void> {
-  if (!convertsToBuiltInText(context) || !Array.isArray(page.dataPage)) return
-  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], pageSlicing.sliceBytes, yieldToEventLoop) as string[]
+export async function textsAhead(page: DecodedPage, context: ColumnReadContext, indices: boolean): Promise<void> {
+  const { sliceBytes } = pageSlicing
+  if (page.pendingTexts) {
+    await pendingTextsInSlices(page.pendingTexts, sliceBytes, yieldToEventLoop)
+    return
+  }
+  if (page.converted || indices || !convertsToBuiltInText(context) || !Array.isArray(page.dataPage)) return
+  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], sliceBytes, yieldToEventLoop) as string[]
   page.converted = true
 }

@@ -15,6 +15,17 @@ export function lentPageBuffer(size: number | undefined): Uint8Array | undefined
   return lentBuffer
 }
 
+// The buffer lent to the large DATA_PAGE whose turn it is: large pages are decoded in slices one
+// at a time, and other pages decode between their slices, into the buffer above.
+let lentLargeBuffer = new Uint8Array(0)
+
+/** The buffer lent to a large page of `size` bytes in its turn, or none where the page gets its own. */
+export function lentLargePageBuffer(size: number): Uint8Array | undefined {
+  if (!Number.isInteger(size) || size < 0 || size > maxLentPageBytes) return undefined
+  if (lentLargeBuffer.length < size) lentLargeBuffer = new Uint8Array(size)
+  return lentLargeBuffer
+}
+
 /**
  * Whether a DATA_PAGE's entries are made anew from its bytes, so that nothing views them once the
  * page is assembled: texts, dictionary indices and booleans, INT96 values, and numbers that
@@ -22,6 +33,8 @@ export function lentPageBuffer(size: number | undefined): Uint8Array | undefined
  * column without levels otherwise stay views of the bytes.
  */
 export function leavesPageBytesFree(context: ColumnReadContext, encoding: Encoding | undefined, direct: boolean): boolean {
+  // A large page's pending texts are decoded from its bytes after it is assembled.
+  if (context.textsLater) return false
   if (encoding === 'RLE' || encoding === 'PLAIN_DICTIONARY' || encoding === 'RLE_DICTIONARY') return true
   if (encoding !== 'PLAIN') return false
   const { type, schemaPath } = context

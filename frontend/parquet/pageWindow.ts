@@ -1,4 +1,4 @@
-import { convertsToBuiltInText, plainTexts } from './convert.js'
+import { convertsToBuiltInText, type PendingTexts, plainTexts, plainTextsLater } from './convert.js'
 import { type ByteCursor, cursorOver } from './cursor.js'
 import { type DecodedPage, hybridValues, type HybridValues, hybridValuesV1, hybridValuesV2 } from './dataPage.js'
 import type { DecodedValues } from './encodings.js'
@@ -139,7 +139,7 @@ const plainWidths: Partial<Record<string, number>> = { INT32: 4, FLOAT: 4, INT64
 function windowValues(
   cursor: ByteCursor, encoding: Encoding | undefined, hybrid: HybridValues, context: ColumnReadContext, skip: number,
   count: number,
-): { dataPage: DecodedValues | string[], converted: boolean } {
+): { dataPage: DecodedValues | string[], converted: boolean, pendingTexts?: PendingTexts } {
   const { type } = context
   const typeLength = context.element.type_length
   if (encoding !== 'PLAIN') {
@@ -149,6 +149,10 @@ function windowValues(
   if (type === 'BOOLEAN') return { dataPage: plainBooleans(cursor, skip + count).slice(skip), converted: false }
   if (type === 'BYTE_ARRAY') {
     passByteArrays(cursor, skip)
+    if (convertsToBuiltInText(context) && context.textsLater) {
+      const dataPage: string[] = []
+      return { dataPage, converted: true, pendingTexts: plainTextsLater(cursor, count, dataPage, 0) }
+    }
     if (convertsToBuiltInText(context)) return { dataPage: plainTexts(cursor, count), converted: true }
     return { dataPage: decodePlainValues(cursor, type, count, typeLength), converted: false }
   }

@@ -5,7 +5,7 @@ import { type ByteCursor, cursorOver } from './cursor.js'
 import { decodeDataPageV1, decodeDataPageV2, type DecodedPage, inflateColumnBytes } from './dataPage.js'
 import { type FlatTarget, wholePagePlace, writeFlatEntries } from './directWrites.js'
 import type { DecodedValues } from './encodings.js'
-import { inflatedAhead, isLargePage, textsAhead } from './largePages.js'
+import { inflatedAhead, inLargePageTurn, isLargePage, textsAhead } from './largePages.js'
 import { leavesPageBytesFree, lentPageBuffer } from './lentPageBuffer.js'
 import { noLevels } from './levels.js'
 import { type DataPageHeaderV2, decodePageHeader, type PageHeader, requireEntries } from './pageHeader.js'
@@ -229,22 +229,24 @@ function readStoredPage(toRead: PageToRead, stored: Uint8Array): PageResult {
 }
 
 /**
- * `readOnePage` for a large page: its decompression and its texts' decode go in slices, with a
- * yield to the event loop after each. Where the sliced decompression fails, the page is read as
- * `readOnePage` reads it, which meets the fault, or one before it, in its own words.
+ * `readOnePage` for a large page, in its turn: its decompression and its texts' decode go in
+ * slices, with a yield to the event loop after each. Where the sliced decompression fails, the
+ * page is read as `readOnePage` reads it, which meets the fault, or one before it, in its own words.
  */
 async function readLargePage(toRead: PageToRead): Promise<PageResult> {
   const { header, context, cursor } = toRead
   if (passesOver(toRead)) return readOnePage(toRead)
   const stored = takePageBytes(cursor, header)
-  const ahead = await inflatedAhead(stored, header, context)
-  if (ahead === undefined) return readStoredPage(toRead, stored)
-  const decoded = decodeOnePage(toRead, stored, ahead)
-  if (!('page' in decoded)) return decoded
-  const { page, encoding } = decoded
-  // Dictionary indices are looked up, not decoded.
-  if (!page.converted && !(toRead.dictionary && encoding?.endsWith('_DICTIONARY'))) await textsAhead(page, context)
-  return placeEntries(toRead, decoded)
+  return inLargePageTurn(async () => {
+    const ahead = await inflatedAhead(stored, header, context, toRead.target !== undefined)
+    if (ahead === undefined) return readStoredPage(toRead, stored)
+    const decoded = decodeOnePage(toRead, stored, ahead)
+    if (!('page' in decoded)) return decoded
+    const { page, encoding } = decoded
+    await textsAhead(page, context, toRead.dictionary !== undefined && encoding?.endsWith('_DICTIONARY') === true)
+    // Placed, the entries keep no view of the bytes, and the next large page may have the lent buffer.
+    return placeEntries(toRead, decoded)
+  })
 }
 
 /** Whether a simple column's page lies wholly before the selection, read by its count alone. */

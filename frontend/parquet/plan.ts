@@ -48,7 +48,7 @@ export interface ColumnReadContext {
   utf8?: boolean
   /** The chunk's `num_values`: its data pages together hold no more entries. Absent sets no bound. */
   numValues?: number
-  /** A large page's texts stay byte views, to be decoded in slices once its levels and values are read. */
+  /** A large page's PLAIN texts are left pending, their bounds read, to be decoded in slices after its levels and values. */
   textsLater?: boolean
 }
 

@@ -103,12 +103,12 @@ export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
 }
 
 /**
- * A decode of `input` into a new buffer of all `size` bytes, to be done piece by piece with
- * `snappyOnward`; checked as `inflateSnappy` checks.
+ * A decode of `input` into a new buffer of all `size` bytes (or the start of `into`), to be done
+ * piece by piece with `snappyOnward`; checked as `inflateSnappy` checks.
  */
-export function snappyInPieces(input: Uint8Array, size: number): SnappyPrefix {
+export function snappyInPieces(input: Uint8Array, size: number, into?: Uint8Array): SnappyPrefix {
   const prefix = snappyPrefix(input, size)
-  prefix.output = new Uint8Array(size)
+  prefix.output = into ? into.subarray(0, size) : new Uint8Array(size)
   return prefix
 }
 
