@@ -26,6 +26,8 @@ interface TableRowProps {
   onCellClick: (row: number, col: number) => void
 }
 
+/** The row's own value under `key`: a column named like an object property ("constructor") must not read the prototype. */
+const valueOf = (row: RowObject, key: string) => (Object.hasOwn(row, key) ? row[key] : undefined)
 
 /** What a cell whose value could not be read shows; its title holds the reader's message. */
 const failedMark = <span style={gridStyles.cellFailed}>⚠</span>
@@ -34,9 +36,6 @@ const evenRow: CSSProperties = { ...gridStyles.row, height: rowHeight, backgroun
 const oddRow: CSSProperties = { ...gridStyles.row, height: rowHeight, background: '#fafbfc' }
 
 const skeleton = <span style={gridStyles.cellSkeleton} />
-
-/** The row's own value under `key`: a column named like an object property ("constructor") must not read the prototype. */
-const valueOf = (row: RowObject, key: string) => (Object.hasOwn(row, key) ? row[key] : undefined)
 
 interface TableCellProps {
   /** Absent while the row, or this column of it, is not read yet. */
