@@ -2,16 +2,17 @@
 // cells with only the columns in view rendered, scrolled past its 64th column the rows hold the
 // values on both sides, scrolled to its right end its last column holds the
 // values the file has there, and its first column dragged there while the view scrolls becomes the
-// last; a text of 50 MiB in a cell leaves the page answering a script within a second while the
+// last; a file of 66 columns from another writer shows DuckDB's values at both ends; a text of 50 MiB in a cell leaves the page answering a script within a second while the
 // file opens and its rows load, and while the cell is shown and scrolled. Every step waits in the
 // page for what it looks at, with a bound of its own.
 // Run: npx vite-node host/tests/desktop_wide_check.ts <path of the automation build>
 import { existsSync } from 'node:fs'
 import { type DesktopSession, startDesktop } from '../../test/desktop.js'
 import { check, runSections } from '../../test/desktopChecks.js'
+import { queryRows, sqlString } from '../../test/duckdb.js'
 import { benchHugeCell, benchWide2000 } from '../../test/fixtures.js'
-import { fixturePath } from '../../test/files.js'
-import { type GridPage, type ShownRow, gridPage, headerFinder } from '../../test/gridPage.js'
+import { fixturePath, parquetTestingPath } from '../../test/files.js'
+import { type GridPage, type ShownRow, cellsMatch, gridPage, headerFinder } from '../../test/gridPage.js'
 
 const overallTimeoutMs = 240_000
 // One wait for a condition: generous, the machine may be loaded; a failure shows long before.
@@ -31,7 +32,9 @@ const binary = process.argv[2]
 if (!binary) throw new Error('usage: desktop_wide_check.ts <program>')
 const wideFile = fixturePath(benchWide2000)
 const hugeFile = fixturePath(benchHugeCell)
-for (const file of [wideFile, hugeFile]) {
+// A file nobody here wrote, of 66 columns: its last two lie past the first 64 read together.
+const foreignWideFile = parquetTestingPath('data', 'delta_binary_packed.parquet')
+for (const file of [wideFile, hugeFile, foreignWideFile]) {
   if (!existsSync(file)) throw new Error(`missing ${file}: run \`make bench-fixtures\` first`)
 }
 
@@ -132,6 +135,28 @@ async function wideFileColumns(): Promise<void> {
       return !!header && inside(header.getBoundingClientRect(), { ...area(scroller()), top: -1e9, bottom: 1e9 })`)
     check('the last column\'s header is wholly in view', lastInView)
     await dragToTheEnd(page)
+  })
+}
+
+// Its first rows at its left and at its right end, against DuckDB's values of every column.
+async function foreignWideColumns(): Promise<void> {
+  const reference = (await queryRows(`SELECT * FROM read_parquet(${sqlString(foreignWideFile)}) LIMIT 40`))
+    .map((row) => Object.values(row).map((value) => (value === null || value === undefined ? '∅' : String(value))))
+  const width = reference[0].length
+  const matches = (v: WideView | null) => !!v && v.rows.length > 0 && v.rows.every((row) => cellsMatch(row, reference[row.index - 1]))
+  await withFile(foreignWideFile, async (_session, page) => {
+    const first = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => v.rows.length > 0 && v.rows[0].index === 1`))
+    check(`a file of ${width} columns from another writer shows DuckDB's values in its first columns`, first.done && matches(first.value), first.value?.rows[0])
+    const end = await page.until<WideView | null>(waitLimitMs, wideLook(`(v) => {
+      const s = scroller()
+      s.scrollLeft = s.scrollWidth
+      return v.rows.length > 0 && v.rows.every((row) => row.cols.includes(${width})) && v.scrollLeft > 0 && v.scrollLeft === s.scrollLeft
+    }`))
+    check(
+      `scrolled to its right end, past its 64th column, it shows DuckDB's values there`,
+      end.done && matches(end.value),
+      end.value && { row: end.value.rows[0], expected: reference[0].slice(-4) },
+    )
   })
 }
 
@@ -265,4 +290,4 @@ async function hugeCell(): Promise<void> {
   })
 }
 
-await runSections('wide check', [['2,000 columns', wideFileColumns], ['huge cell', hugeCell]], overallTimeoutMs)
+await runSections('wide check', [['2,000 columns', wideFileColumns], ['another writer\'s 66 columns', foreignWideColumns], ['huge cell', hugeCell]], overallTimeoutMs)
