@@ -30,7 +30,9 @@ export function useVirtualRows(containerHeight: number, rowCount: number, resetK
   const rows = rowWindow(rowCount, height, scrollTop)
   geometry.current = { rawStart: rows.firstRow, scaled: rows.scaled, totalHeight: rows.totalHeight, totalRows: rowCount }
 
+  const recordedHeight = useRef(0)
   const record = useCallback((el: HTMLElement) => {
+    recordedHeight.current = el.clientHeight
     setScrollTop(el.scrollTop)
     setClientHeight(el.clientHeight)
   }, [])
@@ -44,8 +46,14 @@ export function useVirtualRows(containerHeight: number, rowCount: number, resetK
     if (typeof ResizeObserver === 'undefined') return
     const sizeObserver = new ResizeObserver(() => {
       const last = geometry.current
-      // A scaled offset stands for a fraction of the rows, which a new height would change.
-      if (last.scaled && last.totalRows > 0) el.scrollTop = keptScrollOffset(last, el.clientHeight)
+      const before = recordedHeight.current
+      // A scaled offset stands for a fraction of the rows, which a new height would change. The first
+      // row is read off the offset the element holds now: a scroll not yet rendered has moved it past
+      // the last render's, and that render's first row would throw the scroll back.
+      if (last.scaled && last.totalRows > 0 && before > 0 && el.clientHeight !== before) {
+        const rawStart = rowWindow(last.totalRows, before, el.scrollTop).firstRow
+        el.scrollTop = keptScrollOffset({ ...last, rawStart }, el.clientHeight)
+      }
       record(el)
     })
     sizeObserver.observe(el)

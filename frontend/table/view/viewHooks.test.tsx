@@ -56,6 +56,21 @@ describe('useVirtualRows', () => {
     expect(result.current.scrollTop).toBe(el.scrollTop)
   })
 
+  it('keeps a scroll not yet rendered when a size report comes before its render, and a same-height report moves nothing', () => {
+    const { result } = renderHook(() => useVirtualRows(0, 1_000_000, 'file'))
+    const el = scrollElement(836)
+    act(() => result.current.scrollRef(el))
+    // The scroll event's render is still pending when the element reports a new height.
+    el.scrollTop = 749_600
+    ;(el as unknown as { clientHeight: number }).clientHeight = 436
+    act(() => report(el))
+    expect(rowWindow(1_000_000, 436, el.scrollTop).firstRow).toBe(499_988)
+    const kept = el.scrollTop
+    act(() => report(el))
+    expect(el.scrollTop).toBe(kept)
+    expect(result.current.scrollTop).toBe(kept)
+  })
+
   it('scrolls back to the top for a new reset key, and stops observing a detached element', () => {
     let key = {}
     const { result, rerender } = renderHook(() => useVirtualRows(0, 1000, key))
