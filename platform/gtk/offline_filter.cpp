@@ -65,7 +65,18 @@ void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
   tell(*compiling, std::move(compiled));
 }
 
+// A proxy without a host: the engine's resolver fails on the empty name at once, before any query or
+// connection, where a proxy at an address would still be connected to.
+constexpr const char* nowhere_proxy = "nowhere://";
+
 }  // namespace
+
+void route_network_nowhere(WebKitWebContext* context) {
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(nowhere_proxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
+}
 
 void compile_offline_filter(std::function<void(OfflineFilter)> done) {
   GError* error = nullptr;
