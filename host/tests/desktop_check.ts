@@ -598,10 +598,10 @@ const messageLeftUp = `
   window.__boxReply = window.__TABRIN_BRIDGE__.invoke('plugin:dialog|message', { message: 'One box', title: args[0] })`
 
 // While a box is up: another message, a confirm and 30 alerts, each answered (or not) within a bound
-// far above an answer's.
+// far above an answer's, and all of them within the driver's bound on a script.
 const moreBoxes = `
   const bridge = window.__TABRIN_BRIDGE__
-  const bounded = (request) => Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('unanswered'), 10_000))])
+  const bounded = (request) => Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('unanswered'), 5_000))])
   const message = await bounded(bridge.invoke('plugin:dialog|message', { message: 'Another box', title: args[0] }))
   const confirmed = await bounded(bridge.invoke('plugin:dialog|confirm', { message: 'And another?', title: args[0] }))
   for (let i = 0; i < 30; i++) window.alert('alert ' + i)
