@@ -65,8 +65,8 @@ void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
   tell(*compiling, std::move(compiled));
 }
 
-// A proxy without a host: the engine's resolver fails on the empty name at once, before any query or
-// connection, where a proxy at an address would still be connected to.
+// A proxy without a host: the system's resolver fails on the empty name at once, sending no query,
+// and nothing is connected to, where a proxy at any address would be.
 constexpr const char* nowhere_proxy = "nowhere://";
 
 }  // namespace
