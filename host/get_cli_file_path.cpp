@@ -20,7 +20,8 @@ std::optional<std::string> get_cli_file_path(const platform::ProcessArguments& a
   const auto list = args.list();
   const auto path = cli_file_path(list);
   if (!path) return std::nullopt;
-  scope.admit_file(*path);
+  // Asked again, the grant stays on the file found the first time, so no later call moves it.
+  scope.admit_file(*path, platform::Readmission::keep);
   // A name that is not UTF-8 still opens: the page gets it in a form the file commands decode.
   auto named = platform::page_path(*path);
   if (named.empty()) return std::nullopt;

@@ -9,6 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev brotli zlib1g-dev
   xvfb xauth xdotool webkit2gtk-driver x11-apps
   bubblewrap xdg-dbus-proxy
+  strace
   zstd
 )
 # The machine's own Node.js is used when there is one; Debian's otherwise.

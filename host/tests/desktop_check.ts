@@ -6,7 +6,7 @@
 // Run: npx vite-node host/tests/desktop_check.ts <path of the automation build>
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, symlinkSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, relative } from 'node:path'
@@ -15,7 +15,8 @@ import { readFooterMetadata } from '../../frontend/parquet/index.js'
 import { bufferByteSource } from '../../frontend/table/index.js'
 import { formatFileSize } from '../../frontend/shell/index.js'
 import { answerChooser, pressKeysOn, transientFor, visibleWindows, waitUntil } from '../../test/desktopInput.js'
-import { startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { descendantPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
+import { traceNetworkCalls, type NetworkCall } from '../../test/syscallTrace.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
 import { check, elementOutcome, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
 
@@ -55,19 +56,36 @@ for (const [name, folder] of xdgFolders) {
 }
 // What others keep under a home while the program runs, none of it the program's: the GL driver's
 // shader cache, the toolkit's settings database, and the web engine's notes on its running sandbox.
-const notTheProgramsOwn = [/^\.cache\/mesa_shader_cache/, /(^|\/)dconf(\/|$)/, /^runtime\/\.flatpak\/webkit-/]
+const notTheProgramsOwn = [/^\.cache\/mesa_shader_cache(\/|$)/, /(^|\/)dconf(\/|$)/, /^runtime\/\.flatpak(\/webkit-|$)/]
 
 // GTK writes its recent-files list, which every GTK program shares, as soon as a chooser is made;
-// with recent files off it stays empty, and it is the program's only if it names a file.
+// with recent files off it stays empty, and it is the program's only if it names a file. Its chooser
+// also makes the folder of its bookmarks, and leaves it empty.
 const recentFiles = '.local/share/recently-used.xbel'
+const bookmarksFolder = '.config/gtk-3.0'
+const madeByTheCheck = new Set(['.local', ...xdgFolders.map(([, folder]) => folder)])
 
-/** The files under the private home, other than those of `notTheProgramsOwn` and an empty recent-files list. */
-function ownFilesUnderHome(): string[] {
+/** What is under the private home, folders too, other than what the check made and what others keep. */
+function writtenUnderHome(): string[] {
   return readdirSync(home, { recursive: true, withFileTypes: true })
-    .filter((entry) => !entry.isDirectory())
     .map((entry) => relative(home, join(entry.parentPath, entry.name)))
+    .filter((path) => !madeByTheCheck.has(path))
+    .sort()
+}
+
+/** What is under the home, other than `notTheProgramsOwn`, an empty recent-files list and GTK's empty bookmarks folder. */
+function ownFilesUnderHome(): string[] {
+  return writtenUnderHome()
     .filter((path) => !notTheProgramsOwn.some((pattern) => pattern.test(path)))
     .filter((path) => path !== recentFiles || readFileSync(join(home, path), 'utf8').includes('<bookmark '))
+    .filter((path) => path !== bookmarksFolder || readdirSync(join(home, path)).length > 0)
+}
+
+/** What others wrote, told once, as the README says it: the shader cache's files counted. */
+function tellWrittenByOthers(): void {
+  const shaders = writtenUnderHome().filter((path) => /^\.cache\/mesa_shader_cache\//.test(path)).length
+  const others = writtenUnderHome().filter((path) => !/^\.cache\/mesa_shader_cache\//.test(path))
+  console.log(`info under the home: ${others.join(', ')}; and ${shaders} entries below .cache/mesa_shader_cache`)
 }
 const rowsQuery = `SELECT i::BIGINT AS id, 'row ' || i AS label, i / 8 AS ratio,
   CASE WHEN i % 5 = 0 THEN NULL ELSE (i % 97)::INTEGER END AS small FROM range(12345) t(i)`
@@ -276,10 +294,11 @@ const requestsOut = `
   })
   return outcomes`
 
-/** Requests from the page to a local server that answers anything: none may reach it. */
-async function requestsReachNothing(session: DesktopSession): Promise<void> {
+/** A local server that answers anything, and the first line of each request that reached it. */
+async function localListener(): Promise<{ port: number; reached: string[]; close: () => void }> {
   const reached: string[] = []
   const server = createServer((socket) => {
+    reached.push('connection')
     socket.on('error', () => undefined)
     socket.once('data', (data) => {
       reached.push(data.toString('latin1').split('\r\n')[0])
@@ -287,20 +306,139 @@ async function requestsReachNothing(session: DesktopSession): Promise<void> {
     })
   })
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+  const port = (server.address() as { port: number }).port
+  // The server answers what does reach it.
+  const control = await fetch(`http://127.0.0.1:${port}/control`).then((r) => r.status)
+  if (control !== 200) throw new Error(`the local listener did not answer: ${control}`)
+  reached.length = 0
+  return { port, reached, close: () => server.close() }
+}
+
+/** Requests from the page to a local server: none may reach it. */
+async function requestsReachNothing(session: DesktopSession): Promise<void> {
+  const listener = await localListener()
   try {
-    const port = (server.address() as { port: number }).port
-    // The server answers what does reach it.
-    const control = await fetch(`http://127.0.0.1:${port}/control`).then((r) => r.status)
-    reached.length = 0
-    const outcomes = await session.run<Record<string, string>>(requestsOut, port)
+    const outcomes = await session.run<Record<string, string>>(requestsOut, listener.port)
     check(
       'requests from the page to another origin (fetch, beacon, image, script, WebSocket, EventSource) reach nothing',
-      control === 200 && Object.values(outcomes).every((o) => o === 'refused') && reached.length === 0,
-      { control, outcomes, reached },
+      Object.values(outcomes).every((o) => o === 'refused') && listener.reached.length === 0,
+      { outcomes, reached: listener.reached },
     )
   } finally {
-    server.close()
+    listener.close()
   }
+}
+
+// Hints to connect ahead, then clicks on links to the local listener (over http and https) and to a
+// host name: plain, opening a new window, an untrusted dispatched click, and an image map's area.
+// Gives the number of navigations asked for and where the page is afterwards.
+const linkClicks = `
+  const [port, name] = args
+  const local = 'http://127.0.0.1:' + port
+  for (const rel of ['preconnect', 'dns-prefetch', 'prefetch', 'prerender']) {
+    for (const href of [local + '/' + rel, 'http://' + name + '/' + rel]) {
+      const hint = document.createElement('link')
+      Object.assign(hint, { rel, href })
+      document.head.appendChild(hint)
+    }
+  }
+  const anchor = (href, target) => {
+    const a = document.createElement('a')
+    Object.assign(a, { href, textContent: 'link' }, target ? { target } : {})
+    document.body.appendChild(a)
+    return a
+  }
+  const clicks = [
+    () => anchor(local + '/plain').click(),
+    () => anchor(local + '/blank', '_blank').click(),
+    () => anchor(local + '/dispatched').dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })),
+    () => anchor('https://127.0.0.1:' + port + '/tls').click(),
+    () => anchor('http://' + name + '/named').click(),
+    () => {
+      const map = document.createElement('map')
+      map.name = 'links'
+      const area = document.createElement('area')
+      Object.assign(area, { href: local + '/area', shape: 'default' })
+      map.appendChild(area)
+      document.body.appendChild(map)
+      area.click()
+    },
+  ]
+  for (const click of clicks) click()
+  await new Promise((r) => setTimeout(r, 0))
+  return { navigations: clicks.length, at: location.href }`
+
+// The engine's network process sends every request to a proxy that names no host. Once it has acted
+// on a click it asks the system's resolver for that empty name, which fails at once without a query;
+// glibc first lists the interfaces over netlink, which shows in the trace that it has happened.
+const resolverAsked = (call: NetworkCall) => call.family === 'AF_NETLINK' && call.line.includes('RTM_GETADDR')
+const reachesOut = (call: NetworkCall) =>
+  call.family === 'AF_INET' || call.family === 'AF_INET6' || /htons\(53\)/.test(call.line)
+
+/**
+ * Clicked links, and hints to connect ahead, traced in every process of the program: no connection
+ * reaches the local listener, and no process connects or sends to any network address or looks a
+ * name up with a query.
+ */
+async function linksReachNothing(session: DesktopSession): Promise<void> {
+  const host = session.programPid()
+  if (host === undefined) throw new Error('no program process')
+  const listener = await localListener()
+  const trace = await traceNetworkCalls([host, ...descendantPids(host)])
+  let stopped = false
+  try {
+    const clicked = await session.run<{ navigations: number; at: string }>(linkClicks, listener.port, 'tabrin-link.invalid')
+    const acted = await waitUntil(async () => trace.calls().filter(resolverAsked).length, (n) => n >= clicked.navigations)
+    const calls = await trace.stop()
+    stopped = true
+    const out = calls.filter(reachesOut)
+    const local = [...new Set(calls.filter((c) => c.family === 'AF_UNIX' && c.call === 'connect').map((c) => /sun_path=("[^"]*")/.exec(c.line)?.[1]))]
+    console.log(`info the clicks' traced connects to local sockets: ${local.join(', ') || 'none'}`)
+    check(
+      'clicked links (plain, target=_blank, dispatched, https, a host name, an area) and connect-ahead hints reach no listener, ' +
+        'and no process of the program connects or sends to a network address or sends a name query',
+      acted >= clicked.navigations && clicked.at === 'tabrin://localhost/index.html' && listener.reached.length === 0 &&
+        out.length === 0,
+      { acted, clicked, reached: listener.reached, out: out.map((c) => c.line).slice(0, 6) },
+    )
+  } finally {
+    if (!stopped) await trace.stop().catch(() => undefined)
+    listener.close()
+  }
+}
+
+// Opens the named file, then reads its first 4 bytes on that descriptor; gives the id and the bytes.
+const openAndReadMagic = `
+  const bridge = window.__TABRIN_BRIDGE__
+  const rid = args[1] ?? (await bridge.invoke('plugin:fs|open', { path: args[0], options: { read: true } }))
+  await bridge.invoke('plugin:fs|seek', { rid, offset: 0, whence: 0 })
+  const reply = new Uint8Array(await bridge.invoke('plugin:fs|read', { rid, len: 4 }))
+  return { rid, magic: String.fromCharCode(...reply.subarray(0, 4)) }`
+
+/**
+ * Another file linked in place of the open one (`mv f f.orig; ln -s other f`): the grant holds the file
+ * that was admitted, so the page's next stat or open of the name is refused, while what it opened
+ * before still reads that file and the grid still shows its rows.
+ */
+async function swappedFileRefused(session: DesktopSession, shownRows: string[][] | null): Promise<void> {
+  const before = await session.run<{ rid: number; magic: string }>(openAndReadMagic, fixture)
+  renameSync(fixture, `${fixture}.orig`)
+  symlinkSync(other, fixture)
+  const changed = 'the file changed on disk; open it again'
+  const open = await session.run<string>(refusalOf, 'plugin:fs|open', { path: fixture, options: { read: true } })
+  const stat = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: fixture })
+  const after = await session.run<{ rid: number; magic: string }>(openAndReadMagic, fixture, before.rid)
+  await session.run(`await window.__TABRIN_BRIDGE__.invoke('plugin:resources|close', { rid: args[0] })`, before.rid)
+  await framesDrawn(session)
+  const rows = await session.run<string[][] | null>(firstRowsScript, firstRowsChecked)
+  check(
+    'a file linked in place of the open one is refused with "the file changed on disk; open it again", ' +
+      'while the descriptor opened before still reads the opened file and the grid still shows its rows',
+    open === `failed to open file at path: ${fixture} with error: ${changed}` &&
+      stat === `failed to get metadata of path: ${fixture} with error: ${changed}` && before.magic === 'PAR1' &&
+      after.magic === 'PAR1' && shownRows !== null && JSON.stringify(rows) === JSON.stringify(shownRows),
+    { open, stat, before, after, rows: rows?.slice(0, 2) },
+  )
 }
 
 async function withFile(): Promise<void> {
@@ -346,6 +484,7 @@ async function withFile(): Promise<void> {
       return outcomes`)
     check('calls without the bridge key get no answer', keyless.every((o) => o === 'dropped'), keyless)
     await requestsReachNothing(session)
+    await linksReachNothing(session)
 
     const replaced = await session.run<boolean[]>(
       `return [window.alert, window.confirm].map((f) => !String(f).includes('[native code]'))`,
@@ -377,6 +516,7 @@ async function withFile(): Promise<void> {
     await framesDrawn(session)
     const colours = await waitUntil(async () => distinctColours(await session.screenshotPng()), (c) => c > 1)
     check('a screenshot of the window shows the page', colours > 1, colours)
+    await swappedFileRefused(session, shownRows)
 
     await session.run(clickScript(closeButton))
     await checkFacts(session, 'closing the file brings back the drop zone', noFile)
@@ -453,6 +593,52 @@ async function twoCtrlOShowOneChooser(session: DesktopSession): Promise<void> {
   )
 }
 
+// Sends a message with its own title and keeps the pending reply on the page, to be awaited later.
+const messageLeftUp = `
+  window.__boxReply = window.__TABRIN_BRIDGE__.invoke('plugin:dialog|message', { message: 'One box', title: args[0] })`
+
+// While a box is up: another message, a confirm and 30 alerts, each answered (or not) within a bound
+// far above an answer's, and all of them within the driver's bound on a script.
+const moreBoxes = `
+  const bridge = window.__TABRIN_BRIDGE__
+  const bounded = (request) => Promise.race([request, new Promise((resolve) => setTimeout(() => resolve('unanswered'), 5_000))])
+  const message = await bounded(bridge.invoke('plugin:dialog|message', { message: 'Another box', title: args[0] }))
+  const confirmed = await bounded(bridge.invoke('plugin:dialog|confirm', { message: 'And another?', title: args[0] }))
+  for (let i = 0; i < 30; i++) window.alert('alert ' + i)
+  // Calls reach the host in order, so once this is answered the alerts have been too.
+  const after = await bounded(bridge.invoke('plugin:dialog|message', { message: 'And one more', title: args[0] }))
+  return { message, confirmed, after }`
+
+const boxReply = `return await Promise.race([window.__boxReply, new Promise((resolve) => setTimeout(() => resolve('unanswered'), 10_000))])`
+
+/** Message calls while a box is up show no box of their own and are answered at once as dismissed. */
+async function oneMessageBoxAtATime(session: DesktopSession): Promise<void> {
+  const first = '^First box$'
+  await session.run(messageLeftUp, 'First box')
+  const shown = await waitUntil(() => visibleWindows(session.display, first), (ids) => ids.length > 0)
+  const more = await session.run<{ message: unknown; confirmed: unknown; after: unknown }>(moreBoxes, 'Second box')
+  const boxes = await visibleWindows(session.display, first)
+  const others = await visibleWindows(session.display, '^(Second box|Tabrin)$')
+  const [main] = await visibleWindows(session.display, '^Tabrin$')
+  const owner = boxes.length === 1 ? await transientFor(session.display, boxes[0]) : null
+  await pressKeysOn(session.display, first, 'Escape')
+  const dismissed = await session.run<unknown>(boxReply)
+  const gone = await waitUntil(() => visibleWindows(session.display, first), (ids) => ids.length === 0)
+  // Free again: the next message shows its box.
+  await session.run(messageLeftUp, 'Third box')
+  const next = await waitUntil(() => visibleWindows(session.display, '^Third box$'), (ids) => ids.length > 0)
+  await pressKeysOn(session.display, '^Third box$', 'Escape')
+  const nextDismissed = await session.run<unknown>(boxReply)
+  check(
+    'two message calls show one box, modal to the main window: another message, a confirm and 30 alerts while ' +
+      'it is up show none and are answered at once (null, false), and once it is dismissed the next one shows',
+    shown.length === 1 && boxes.length === 1 && others.length === 1 && owner === Number(main) && more.message === null &&
+      more.confirmed === false && more.after === null && dismissed === null && gone.length === 0 && next.length === 1 &&
+      nextDismissed === null,
+    { shown, boxes, others, owner, main, more, dismissed, gone, next, nextDismissed },
+  )
+}
+
 async function withDialog(): Promise<void> {
   const session = await startDesktop(binary, [])
   try {
@@ -461,6 +647,8 @@ async function withDialog(): Promise<void> {
     check('without arguments get_cli_file_path answers null', answered === null, answered)
     const unadmitted = await session.run<string>(refusalOf, 'plugin:fs|stat', { path: fixture })
     check('nothing is admitted without arguments', unadmitted === `forbidden path: ${fixture}`, unadmitted)
+
+    await oneMessageBoxAtATime(session)
 
     const empty = await factsOf(session)
     await session.run(clickScript(openButton))
@@ -547,6 +735,7 @@ try {
   check('a command-line open leaves no file of the program\'s under the home', afterOpen.length === 0, afterOpen)
   await withMissingFile()
   await withDialog()
+  tellWrittenByOthers()
   const afterPick = ownFilesUnderHome()
   check('picks in the file chooser leave no file of the program\'s under the home', afterPick.length === 0, afterPick)
 } catch (e) {

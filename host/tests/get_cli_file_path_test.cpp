@@ -1,6 +1,10 @@
 #include "host/get_cli_file_path.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,6 +56,31 @@ TEST(GetCliFilePath, AdmitsExactlyTheNamedFileAndNothingElse) {
   EXPECT_TRUE(scope.allows("/data/a.parquet"));
   EXPECT_FALSE(scope.allows("/data/b.parquet"));
   EXPECT_FALSE(scope.allows("/data"));
+}
+
+// Page script may send the command again at any time: that must not move the grant to a file put
+// under the name since.
+TEST(GetCliFilePath, ASecondCallKeepsTheGrantOnTheFileFirstFound) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tabrin-cli-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string named = (dir / "a.parquet").string();
+  std::ofstream(named) << "first";
+  std::ofstream(dir / "b.parquet") << "second";
+  platform::PermittedScope scope;
+  const FixedArguments args({"tabrin", named});
+  const auto identity = [](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return platform::identity_of(st);
+  };
+  const auto first = identity(named);
+  EXPECT_EQ(get_cli_file_path(args, scope), named);
+  fs::rename(dir / "b.parquet", named);
+  EXPECT_EQ(get_cli_file_path(args, scope), named);
+  EXPECT_TRUE(scope.holds(named, first));
+  EXPECT_FALSE(scope.holds(named, identity(named)));
+  fs::remove_all(dir);
 }
 
 struct UrlCase {

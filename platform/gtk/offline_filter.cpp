@@ -65,7 +65,18 @@ void on_compiled(GObject* object, GAsyncResult* result, gpointer data) {
   tell(*compiling, std::move(compiled));
 }
 
+// A proxy without a host: the system's resolver fails on the empty name at once, sending no query,
+// and nothing is connected to, where a proxy at any address would be.
+constexpr const char* nowhere_proxy = "nowhere://";
+
 }  // namespace
+
+void route_network_nowhere(WebKitWebContext* context) {
+  WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(nowhere_proxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  webkit_network_proxy_settings_free(proxy);
+}
 
 void compile_offline_filter(std::function<void(OfflineFilter)> done) {
   GError* error = nullptr;

@@ -30,4 +30,11 @@ struct OfflineFilter {
 // rules are compiled: nothing stays behind.
 void compile_offline_filter(std::function<void(OfflineFilter)> done);
 
+// Sends every request of the web engine's network process, whatever its scheme, to a proxy that
+// names no host, so no host is ever connected to or asked of a name server: the content rules block
+// loads, but a clicked link still had the engine resolve its host and connect ahead of the blocked
+// navigation.
+// The app's own scheme is served by the program itself and never reaches the network process.
+void route_network_nowhere(WebKitWebContext* context);
+
 }  // namespace tabrin::platform::gtk

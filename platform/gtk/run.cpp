@@ -87,6 +87,7 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
 
   // No cache, cookies or storage on disk: the page keeps nothing between runs.
   const auto web_context = gtk::adopt_ref(webkit_web_context_new_ephemeral());
+  gtk::route_network_nowhere(web_context.get());
   auto handoff = confine_web_process(web_context.get(), key) ? std::make_shared<gtk::ViewHandoff>(bridge) : nullptr;
   // The server outlives the web context that calls it.
   gtk::SchemeServer server(*context.assets, bridge, resources, tasks, main_thread, context.window.label, handoff);

@@ -47,25 +47,25 @@ bool DialogService::handle(std::string_view command, Call& call) {
     const auto options = args.optional_record("options").value_or(nlohmann::json::object());
     auto filters = read_filters(options);
     // Decided where the calls arrive, in their order: the page's callers take null for "nothing
-    // picked", so a second request changes nothing and the first chooser answers its own.
-    if (choosing_->exchange(true)) {
+    // picked", so a request while a dialog is up changes nothing and that dialog answers its own.
+    if (dialog_up_->exchange(true)) {
       reply->json(std::string("null"));
       return true;
     }
     // The dialog itself is shown by the backend on the window's thread; the task only hands it over,
     // so other calls keep flowing while it is up.
-    call.tasks->spawn([scope = scope_, backend = backend_, choosing = choosing_, reply,
+    call.tasks->spawn([scope = scope_, backend = backend_, dialog_up = dialog_up_, reply,
                        filters = std::move(filters)]() mutable {
-      backend->pick_file(std::move(filters), [scope, choosing, reply](std::optional<std::string> picked) {
+      backend->pick_file(std::move(filters), [scope, dialog_up, reply](std::optional<std::string> picked) {
         // Free again before the reply, so the page may open the next one as soon as it has this one.
-        choosing->store(false);
+        dialog_up->store(false);
         // Runs inside the toolkit's response handler, which no exception may leave.
         try {
           if (!picked) {
             reply->json(std::string("null"));
             return;
           }
-          scope->admit_file(*picked);
+          scope->admit_file(*picked, Readmission::renew);
           const std::string named = page_path(*picked);
           reply->json(named.empty() ? std::string("null") : nlohmann::json(named).dump());
         } catch (const std::exception& e) {
@@ -82,8 +82,18 @@ bool DialogService::handle(std::string_view command, Call& call) {
                                    : command == "ask"   ? MessageButtons::yes_no
                                                         : MessageButtons::ok_cancel;
     const bool boolean_reply = command != "message";
-    backend_->message_box(title, message, buttons, [reply, boolean_reply](bool accepted) {
+    const auto answer = [reply, boolean_reply](bool accepted) {
       reply->json(std::string(boolean_reply ? (accepted ? "true" : "false") : "null"));
+    };
+    // As the chooser: while any dialog is up, another box is not shown but answered as dismissed, so
+    // page script cannot pile boxes up behind the one the user sees.
+    if (dialog_up_->exchange(true)) {
+      answer(false);
+      return true;
+    }
+    backend_->message_box(title, message, buttons, [dialog_up = dialog_up_, answer](bool accepted) {
+      dialog_up->store(false);
+      answer(accepted);
     });
     return true;
   }

@@ -30,8 +30,9 @@ class DialogBackend {
 };
 
 // The "dialog" service: the open dialog admits the picked file to the file service's scope
-// before it replies; message, confirm and ask serve the page's replaced alert and confirm. One open
-// dialog at a time: a request while one is up is answered null, as a cancel, and shows nothing.
+// before it replies; message, confirm and ask serve the page's replaced alert and confirm. One native
+// dialog at a time, of any kind: a request while one is up shows nothing and is answered at once as
+// a dismissal (an open with null, as a cancel; a message with null; a confirm or ask with false).
 class DialogService : public Service {
  public:
   DialogService(std::shared_ptr<PermittedScope> scope, std::shared_ptr<DialogBackend> backend)
@@ -43,7 +44,7 @@ class DialogService : public Service {
  private:
   std::shared_ptr<PermittedScope> scope_;
   std::shared_ptr<DialogBackend> backend_;
-  std::shared_ptr<std::atomic<bool>> choosing_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> dialog_up_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace tabrin::platform

@@ -101,6 +101,11 @@ nlohmann::ordered_json fs_stat(const PermittedScope& scope, const std::string& p
   if (::statx(AT_FDCWD, target.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
     throw refusal("failed to get metadata of path: " + path + " with error: " + describe_os_error(errno));
   }
+  // The facts of another file put under the granted name are not the page's to learn.
+  const FileIdentity found{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+  if (!scope.holds(path, found)) {
+    throw refusal("failed to get metadata of path: " + path + " with error: " + std::string(changed_file_error));
+  }
   const auto type = st.stx_mode & S_IFMT;
   nlohmann::ordered_json reply;
   reply["isFile"] = type == S_IFREG;
@@ -147,6 +152,11 @@ ResourceId fs_open(const PermittedScope& scope, ResourceTable& table, const std:
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     throw refusal("failed to open file at path: " + path + " with error: " + describe_os_error(errno));
+  }
+  // The grant is for the file admitted, not its name: another file linked or renamed into its place
+  // is refused. Files opened before stay open on what they opened.
+  if (!scope.holds(path, identity_of(st))) {
+    throw refusal("failed to open file at path: " + path + " with error: " + std::string(changed_file_error));
   }
   if (!S_ISREG(st.st_mode)) throw refusal("failed to open file at path: " + path + " with error: not a regular file");
   const int flags = ::fcntl(fd.get(), F_GETFL);

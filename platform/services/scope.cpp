@@ -1,6 +1,7 @@
 #include "platform/services/scope.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,11 +90,23 @@ std::string page_path(std::string_view path) {
   return url;
 }
 
-void PermittedScope::admit_file(std::string_view path) {
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void PermittedScope::admit_file(std::string_view path, Readmission again) {
   std::string resolved = scope_path(path);
   if (resolved.empty()) return;
+  // Measured as the file service opens it, links followed.
+  struct stat st {};
+  const std::optional<FileIdentity> identity =
+      ::stat(resolved.c_str(), &st) == 0 ? std::optional(identity_of(st)) : std::nullopt;
   const std::lock_guard guard(lock_);
-  allowed_.insert(std::move(resolved));
+  if (again == Readmission::keep) {
+    allowed_.try_emplace(std::move(resolved), identity);
+  } else {
+    allowed_.insert_or_assign(std::move(resolved), identity);
+  }
 }
 
 void PermittedScope::deny_file(std::string_view path) {
@@ -108,6 +121,13 @@ bool PermittedScope::allows(std::string_view path) const {
   if (resolved.empty()) return false;
   const std::lock_guard guard(lock_);
   return !denied_.contains(resolved) && allowed_.contains(resolved);
+}
+
+bool PermittedScope::holds(std::string_view path, const FileIdentity& found) const {
+  const std::string resolved = scope_path(path);
+  const std::lock_guard guard(lock_);
+  const auto it = allowed_.find(resolved);
+  return it != allowed_.end() && it->second == found;
 }
 
 }  // namespace tabrin::platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 
 #include "platform/bridge/args.hpp"
 #include "platform/runtime/tasks.hpp"
@@ -24,8 +25,9 @@ class ScriptedDialogs : public DialogBackend {
   MessageButtons seen_buttons = MessageButtons::ok;
   std::string seen_message;
 
-  // While set, a chooser stays up until `answer_held` answers it.
+  // While set, a dialog stays up until `answer_held` answers it with `pick` or `accept`.
   bool hold = false;
+  std::size_t boxes_shown = 0;
 
   void pick_file(std::vector<FileFilter> filters, std::function<void(std::optional<std::string>)> done) override {
     seen_filters = std::move(filters);
@@ -33,34 +35,43 @@ class ScriptedDialogs : public DialogBackend {
       done(pick);
       return;
     }
-    const std::lock_guard lock(mutex_);
-    held_.push_back(std::move(done));
-    shown_.notify_all();
+    held([this, done = std::move(done)] { done(pick); });
   }
-  // Waits until `count` choosers have been held up, and says how many there are.
+  // Waits until `count` dialogs have been held up, and says how many there are.
   std::size_t wait_for_held(std::size_t count) {
     std::unique_lock lock(mutex_);
     shown_.wait_for(lock, std::chrono::seconds(30), [&] { return held_.size() >= count; });
     return held_.size();
   }
   void answer_held(std::size_t index) {
-    std::function<void(std::optional<std::string>)> done;
+    std::function<void()> answer;
     {
       const std::lock_guard lock(mutex_);
-      done = std::move(held_.at(index));
+      answer = std::move(held_.at(index));
     }
-    done(pick);
+    answer();
   }
   void message_box(std::string, std::string message, MessageButtons buttons, std::function<void(bool)> done) override {
+    ++boxes_shown;
     seen_message = std::move(message);
     seen_buttons = buttons;
-    done(accept);
+    if (!hold) {
+      done(accept);
+      return;
+    }
+    held([this, done = std::move(done)] { done(accept); });
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable shown_;
-  std::vector<std::function<void(std::optional<std::string>)>> held_;
+  std::vector<std::function<void()>> held_;
+
+  void held(std::function<void()> answer) {
+    const std::lock_guard lock(mutex_);
+    held_.push_back(std::move(answer));
+    shown_.notify_all();
+  }
 };
 
 struct DialogFixture : ::testing::Test {
@@ -142,6 +153,44 @@ TEST_F(DialogFixture, OpenWhileAChooserIsUpIsAnsweredNullAndShowsNoOther) {
   dialogs->answer_held(1);
   third->wait();
   EXPECT_EQ(third->text, "\"/data/third.parquet\"");
+}
+
+// Page script calling alert in a loop once stacked one modal box per call. While any dialog is up,
+// another of any kind shows nothing and is answered as dismissed; once it is answered, the next shows.
+TEST_F(DialogFixture, OneDialogOfAnyKindAtATime) {
+  struct Second {
+    const char* command;
+    const char* args;
+    const char* reply;
+  };
+  const std::vector<Second> seconds{{"message", R"({"message":"again","title":"Mine"})", "null"},
+                                    {"confirm", R"({"message":"again"})", "false"},
+                                    {"ask", R"({"message":"again"})", "false"},
+                                    {"open", page_open_args, "null"}};
+  dialogs->hold = true;
+  dialogs->accept = true;
+  dialogs->pick = "/data/picked.parquet";
+  std::size_t held = 0;
+  for (const char* first_command : {"message", "open"}) {
+    SCOPED_TRACE(first_command);
+    const auto first = start(first_command, std::string_view(first_command) == "open" ? page_open_args
+                                                                                       : R"({"message":"first"})");
+    ASSERT_EQ(dialogs->wait_for_held(held + 1), held + 1);
+    const std::size_t boxes = dialogs->boxes_shown;
+    for (const auto& second : seconds) {
+      EXPECT_EQ(send(second.command, second.args)->text, second.reply) << second.command;
+    }
+    EXPECT_EQ(dialogs->boxes_shown, boxes);
+    EXPECT_EQ(dialogs->wait_for_held(held + 1), held + 1);
+    dialogs->answer_held(held++);
+    EXPECT_EQ(first->wait(), Outcome::Kind::json);
+  }
+  // Free again: a confirm shows and is answered by the user.
+  const auto next = start("confirm", R"({"message":"now?"})");
+  ASSERT_EQ(dialogs->wait_for_held(held + 1), held + 1);
+  dialogs->answer_held(held);
+  next->wait();
+  EXPECT_EQ(next->text, "true");
 }
 
 TEST_F(DialogFixture, BadFiltersAreRefusedAsInvalidArgs) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <chrono>
 #include <thread>
@@ -194,6 +195,88 @@ TEST_F(FsFixture, RefusesToOpenWhatIsNotARegularFile) {
   }
   EXPECT_EQ(table->size(), 0u);
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// The grant is for the file admitted: whatever puts another file under its name is refused, while
+// what was opened before goes on reading the admitted file.
+TEST_F(FsFixture, RefusesAnotherFilePutUnderTheAdmittedName) {
+  struct SwapCase {
+    const char* name;
+    std::function<void(const std::string& path)> swap;
+    bool refused;
+  };
+  const auto replacement = pattern_bytes(10, 9);
+  const std::vector<SwapCase> cases{
+      {"a link to another file", [&](const std::string& path) {
+         fs::rename(path, path + ".orig");
+         fs::create_symlink(other, path);
+       }, true},
+      {"a save by rename", [&](const std::string& path) {
+         const std::string saved = write("saved.tmp", replacement);
+         fs::rename(saved, path);
+       }, true},
+      {"removed and written again", [&](const std::string& path) {
+         const std::string held = path + ".held";  // kept, so the inode is not reused at once
+         fs::rename(path, held);
+         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(replacement.data()), 10);
+       }, true},
+      {"written in place", [&](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(replacement.data()), 10);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(std::string("granted-") + std::to_string(&c - cases.data()) + ".parquet", pattern_bytes(10, 1));
+    service.scope()->admit_file(path);
+    const ResourceId before = open(path);
+    c.swap(path);
+    const auto opened = send("open", {{"path", path}, {"options", {{"read", true}}}});
+    const auto stat = send("stat", {{"path", path}});
+    if (c.refused) {
+      EXPECT_EQ(opened->text, "failed to open file at path: " + path + " with error: the file changed on disk; open it again");
+      EXPECT_EQ(stat->text, "failed to get metadata of path: " + path + " with error: the file changed on disk; open it again");
+      // Still the admitted file's bytes.
+      const auto admitted = pattern_bytes(10, 1);
+      const auto reply = read(before, 10);
+      EXPECT_TRUE(std::equal(admitted.begin(), admitted.end(), reply.begin()));
+      // Picked again, the file there now is the one granted.
+      service.scope()->admit_file(path);
+      EXPECT_EQ(send("open", {{"path", path}, {"options", {{"read", true}}}})->kind, Outcome::Kind::json);
+    } else {
+      EXPECT_EQ(opened->kind, Outcome::Kind::json) << opened->text;
+      EXPECT_EQ(stat->kind, Outcome::Kind::json) << stat->text;
+    }
+  }
+}
+
+// Asked again by the same grant (the command-line file), the admission keeps the file first found.
+TEST_F(FsFixture, AKeptAdmissionStaysOnTheFileFirstFound) {
+  fs::rename(file, file + ".orig");
+  fs::create_symlink(other, file);
+  service.scope()->admit_file(file + ".orig", Readmission::keep);
+  service.scope()->admit_file(file, Readmission::keep);
+  EXPECT_EQ(send("open", {{"path", file}, {"options", {{"read", true}}}})->text,
+            "failed to open file at path: " + file + " with error: the file changed on disk; open it again");
+  // A path admitted where there was no file grants no file that appears there later.
+  const std::string later = (dir / "later.parquet").string();
+  service.scope()->admit_file(later, Readmission::keep);
+  write("later.parquet", pattern_bytes(4, 5));
+  service.scope()->admit_file(later, Readmission::keep);
+  EXPECT_EQ(send("stat", {{"path", later}})->text,
+            "failed to get metadata of path: " + later + " with error: the file changed on disk; open it again");
+  EXPECT_EQ(table->size(), 0u);
+}
+
+// A link picked by the user grants the file it leads to, under the link's own name.
+TEST_F(FsFixture, AnAdmittedLinkGrantsTheFileItLeadsTo) {
+  const std::string link = (dir / "link.parquet").string();
+  fs::create_symlink(file, link);
+  service.scope()->admit_file(link);
+  EXPECT_EQ(read(open(link), 10).size(), 18u);
+  fs::remove(link);
+  fs::create_symlink(other, link);
+  EXPECT_EQ(send("open", {{"path", link}, {"options", {{"read", true}}}})->text,
+            "failed to open file at path: " + link + " with error: the file changed on disk; open it again");
 }
 
 TEST_F(FsFixture, ReadRepliesTheBytesZerosAndABigEndianCount) {
