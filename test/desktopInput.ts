@@ -37,6 +37,23 @@ async function chooserGone(display: string, timeoutMs: number): Promise<boolean>
   return !(await waitUntil(shown, (up) => !up, timeoutMs))
 }
 
+/**
+ * Types `text` into the window `id`: ASCII as keys, any other character through GTK's own hex entry
+ * (Ctrl+Shift+U, the code, space). xdotool would type such a character by remapping a spare key for
+ * it, which a loaded toolkit can read under the old map, dropping the character.
+ */
+async function typeInto(xdotool: ReturnType<typeof xdotoolOn>, id: string, text: string): Promise<void> {
+  for (const run of text.match(/[\x20-\x7e]+|[^\x20-\x7e]/gu) ?? []) {
+    if (/^[\x20-\x7e]/.test(run)) {
+      await xdotool('type', '--window', id, '--delay', '15', run)
+      continue
+    }
+    await xdotool('key', '--window', id, 'ctrl+shift+u')
+    await xdotool('type', '--window', id, '--delay', '15', (run.codePointAt(0) ?? 0).toString(16))
+    await xdotool('key', '--window', id, 'space')
+  }
+}
+
 // Drives the GTK file chooser with xdotool: type the path into its location field, or cancel. GTK
 // handles the keys in order, so the location field that Ctrl+L opens takes the typing that follows.
 export async function answerChooser(display: string, path: string | null): Promise<void> {
@@ -51,7 +68,7 @@ export async function answerChooser(display: string, path: string | null): Promi
         await xdotool('key', '--window', id, 'Escape')
       } else {
         await xdotool('key', '--window', id, 'ctrl+l')
-        await xdotool('type', '--window', id, '--delay', '15', path)
+        await typeInto(xdotool, id, path)
         // A completion list open over the field takes the first Return; the next one opens the file.
         for (let presses = 0; presses < 3; presses++) {
           await xdotool('key', '--window', id, 'Return')
