@@ -44,3 +44,18 @@ export function wideRowsFile(): Promise<string> {
     'COMPRESSION uncompressed, ROW_GROUP_SIZE 500',
   )
 }
+
+/** The names of `slabEdgeFile`'s columns, c0 to c65: two slabs, the second of two columns. */
+export const slabEdgeNames = Array.from({ length: 66 }, (_, k) => `c${k}`)
+
+/**
+ * 14,000 rows of 66 INT32 columns c0 to c65, uncompressed, in row groups of 2,048 (the last
+ * 1,712): c<k> of row i holds i·100 + k.
+ */
+export function slabEdgeFile(): Promise<string> {
+  return written(
+    'slab-edge.parquet',
+    `SELECT ${slabEdgeNames.map((name, k) => `(i * 100 + ${k})::INTEGER AS ${name}`).join(', ')} FROM range(14000) t(i)`,
+    'COMPRESSION uncompressed, ROW_GROUP_SIZE 2048',
+  )
+}

@@ -54,7 +54,7 @@ interface ScatteredRead {
   /** Every top-level column, named when a failed read is read again column by column. */
   allColumns: readonly string[]
   rowCache: Map<number, RowObject>
-  /** Why cached or missing rows lack values; kept beside the row cache and trimmed like it. */
+  /** Why cached rows lack values: it holds no row that the row cache lacks, and goes with each row trimmed. */
   rowFailures: Map<number, ReadFailure>
   /** False once the read's generation has passed or the table went away. */
   isCurrent: () => boolean
@@ -91,18 +91,22 @@ export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredR
     })
     if (!isCurrent()) return
     for (const row of needed) {
-      if (failure === null) rowFailures.delete(row)
-      else {
-        rowFailures.set(row, failure)
-        stored.failures.set(row, failure)
-      }
+      if (failure !== null) stored.failures.set(row, failure)
       const record = received[row - offset]
-      if (record === undefined) continue
+      // A row whose every column failed is not cached: it is read again when next wanted.
+      if (record === undefined) {
+        rowCache.delete(row)
+        rowFailures.delete(row)
+        continue
+      }
       rowCache.set(row, record)
       stored.rows.set(row, record)
+      if (failure === null) rowFailures.delete(row)
+      else rowFailures.set(row, failure)
     }
   })
   trimRowCache(rowCache)
-  trimRowCache(rowFailures)
+  // The two records of the same rows are trimmed together: a cached row never loses its failure.
+  for (const row of rowFailures.keys()) if (!rowCache.has(row)) rowFailures.delete(row)
   return stored
 }

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { controlledSource } from '../../test/controlledSource.js'
 import { chunkFailingSource } from '../../test/failingSource.js'
-import { largeRowGroupsFile, wideNames, wideRowsFile } from '../../test/tableFiles.js'
+import { largeRowGroupsFile, slabEdgeFile, wideNames, wideRowsFile } from '../../test/tableFiles.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
 import { readRowWindow, readWholeColumns } from './access/dataAccess.js'
@@ -343,6 +343,34 @@ describe('the pipeline', () => {
     }
     const rows = Array.from({ length: 500 }, (_, k) => table.current().getRow(k)?.id)
     expect(rows).toEqual(Array.from({ length: 500 }, (_, k) => BigInt(k)))
+  })
+
+  it('keeps a cached row\'s failure as long as the row, though rows whose every column failed fill the failures', async () => {
+    // c64 fails in row group 0, c64 and c65 in row groups 1 to 6: row 0 is cached with c65 and its
+    // failure, the rows of the later groups lie only in the failures of their slab.
+    const message = 'parquet damaged chunk'
+    const failing = [{ column: 'c64', rowGroups: [0, 1, 2, 3, 4, 5, 6] }, { column: 'c65', rowGroups: [1, 2, 3, 4, 5, 6] }]
+    const file = await chunkFailingSource(fileBytes(await slabEdgeFile()), failing, message)
+    const table = await openTable(file.source)
+    table.act(() => table.current().toggleSort('c0'))
+    await until(() => table.current().filteredRowCount === 14_000 && !table.current().computing)
+    const visit = async (b: number) => {
+      table.act(() => {
+        table.current().ensureColumns(['c0', 'c64'])
+        table.current().ensureRange(b * 500, b * 500 + 1)
+      })
+      await until(() => table.current().holdsColumn(b * 500, 'c0') && table.current().holdsColumn(b * 500, 'c64'))
+    }
+    const marked = { message, columns: new Map([['c64', message]]) }
+    await visit(0)
+    expect(table.current().getRow(0)).toMatchObject({ c0: 0, c63: 63, c65: 65 })
+    expect(table.current().getRowFailure(0)).toEqual(marked)
+    for (let b = 4; b <= 27; b++) await visit(b)
+    expect(table.current().getRowFailure(27 * 500)?.columns).toEqual(new Map([['c64', message], ['c65', message]]))
+    await visit(0)
+    expect(table.current().getRow(0)).toMatchObject({ c0: 0, c65: 65 })
+    expect(table.current().getRow(0)).not.toHaveProperty('c64')
+    expect(table.current().getRowFailure(0)).toEqual(marked)
   })
 
   it('shares the column cache between runs and value lists, reading nothing twice', async () => {
