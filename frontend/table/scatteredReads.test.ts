@@ -60,7 +60,7 @@ describe('fetchRowsByIndex', () => {
 
   const source = countingSource(new Uint8Array(0))
   const scattered = (rowCache: Map<number, RowObject>, readWindow: ReturnType<typeof gatedReads>['readWindow'], isCurrent = () => true) => ({
-    source, rowCount: 10_000, columns: () => undefined, allColumns: ['id'], rowCache, rowFailures: new Map(), isCurrent, readWindow,
+    source, rowCount: 10_000, groupOffsets: [], columns: () => undefined, allColumns: ['id'], rowCache, rowFailures: new Map(), isCurrent, readWindow,
   })
 
   it('keeps at most 4 ranges in flight, started in ascending order, and stores only the wanted rows', async () => {
@@ -129,7 +129,7 @@ describe('fetchRowsByIndex', () => {
     const cache = new Map<number, RowObject>(Array.from({ length: 5000 }, (_, k) => [k, { id: k }]))
     const bytes = countingSource(fileBytes(rowGroupsFile))
     const stored = await fetchRowsByIndex([9000, 9001, 9999], {
-      source: bytes, rowCount: 10_000, columns: () => ['id'], allColumns: ['id'], rowCache: cache, rowFailures: new Map(), isCurrent: () => true,
+      source: bytes, rowCount: 10_000, groupOffsets: [], columns: () => ['id'], allColumns: ['id'], rowCache: cache, rowFailures: new Map(), isCurrent: () => true,
     })
     expect(cache.size).toBe(5000)
     expect(cache.has(0)).toBe(false)

@@ -1,5 +1,6 @@
 import {
   type AsyncBuffer,
+  failureOfRow,
   type ReadFailure,
   readRowWindow,
   readWindowIsolating,
@@ -49,6 +50,8 @@ export function trimRowCache<T>(cache: Map<number, T>, limit: number = maxCached
 interface ScatteredRead {
   source: AsyncBuffer
   rowCount: number
+  /** The first row of each row group, then the file's end, where a failed range is cut to be read again. */
+  groupOffsets: readonly number[]
   /** The caller's columns as they are when each range read starts. */
   columns: () => readonly string[] | undefined
   /** Every top-level column, named when a failed read is read again column by column. */
@@ -83,15 +86,17 @@ export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredR
   await runWithLimit(mergeRowRanges(wanted), maxParallelReads, async ({ start, end, needed }) => {
     if (!isCurrent()) return
     const offset = Math.max(0, start)
-    const { rows: received, failure } = await readWindowIsolating(readWindow, source, {
+    const { rows: received, failures } = await readWindowIsolating(readWindow, source, {
       columns: read.columns(),
       allColumns: read.allColumns,
       offset,
       limit: Math.min(end, rowCount) - offset,
+      groupOffsets: read.groupOffsets,
     })
     if (!isCurrent()) return
     for (const row of needed) {
-      if (failure !== null) stored.failures.set(row, failure)
+      const failure = failureOfRow(failures, row)
+      if (failure !== undefined) stored.failures.set(row, failure)
       const record = received[row - offset]
       // A row whose every column failed is not cached: it is read again when next wanted.
       if (record === undefined) {
@@ -101,7 +106,7 @@ export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredR
       }
       rowCache.set(row, record)
       stored.rows.set(row, record)
-      if (failure === null) rowFailures.delete(row)
+      if (failure === undefined) rowFailures.delete(row)
       else rowFailures.set(row, failure)
     }
   })

@@ -227,6 +227,29 @@ describe('loading blocks', () => {
     expect(windowReads().filter((offset) => offset === 0)).toHaveLength(2 * reads)
   })
 
+  it.each([
+    { order: 'in file order', sorts: [], first: 2000, at: (row: number) => row },
+    { order: 'through a view sorted down', sorts: [{ column: 'id', direction: 'desc' as const }], first: 17_500, at: (row: number) => 19_999 - row },
+  ])('marks a chunk that fails only on its own row group\'s rows of a block that straddles two, $order', async ({ sorts, first, at }) => {
+    // Row group 1 holds rows 2,048 to 4,095: the block of rows 2,000 to 2,499 straddles groups 0 and 1.
+    const message = 'parquet damaged chunk'
+    const file = await chunkFailingSource(largeBytes, [{ column: 'text', rowGroups: [1] }], message)
+    const table = await openTable(file.source)
+    if (sorts.length > 0) {
+      table.act(() => table.current().setSort(sorts))
+      await until(() => table.current().filteredRowCount === 20_000 && table.current().pipeline.sorts.length > 0 && !table.current().computing)
+    }
+    table.act(() => table.current().ensureRange(first, first + 500))
+    await until(() => table.current().getRow(first) !== undefined)
+    const expected = await readRowWindow(controlledSource(largeBytes).source, { offset: 2047, limit: 1 })
+    expect(table.current().getRow(at(2047))).toEqual(expected.rows[0])
+    expect(table.current().getRowFailure(at(2047))).toBeUndefined()
+    expect(table.current().getRow(at(2048))).toEqual({ id: 2048n, amount: 2048 % 97 })
+    expect(table.current().getRowFailure(at(2048))).toEqual({ message, columns: new Map([['text', message]]) })
+    expect(table.current().getRowFailure(at(2000))).toBeUndefined()
+    expect(table.current().getRowFailure(at(2499))).toEqual({ message, columns: new Map([['text', message]]) })
+  })
+
   it('starts a block again at once when a pipeline step makes its load stale', async () => {
     const file = controlledSource(largeBytes)
     const table = await openTable(file.source)
