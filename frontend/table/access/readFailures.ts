@@ -46,9 +46,10 @@ export function failureTexts(failure: ReadFailure): string[] {
 }
 
 /**
- * How many reads a failed read may be split into. One failing column among n is found in about
- * 2·log2(n) reads; a file-wide failure would take 2n − 1 reads to name every column, which a file
- * of many thousands of columns turns into a hang: past the limit, a part not yet read is marked
+ * How many reads a failed read may be split into, by columns and then by row groups. One failing
+ * column among n is found in about 2·log2(n) reads; a file-wide failure would take 2n − 1 reads
+ * to name every column, which a file of many thousands of columns turns into a hang, and rows of
+ * many small row groups would take a read each: past the limit, a part not yet read is marked
  * with the failure of the read that held it.
  */
 export const isolationReadLimit = 64
