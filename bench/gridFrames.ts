@@ -223,6 +223,7 @@ async function sortInNode(): Promise<void> {
   const block = await fetchRowsByIndex((result?.view ?? []).slice(0, blockSize), {
     source,
     rowCount,
+    groupOffsets: [],
     columns: () => undefined,
     allColumns: [],
     rowCache: new Map(),

@@ -37,7 +37,7 @@ const expectedFailures: Record<string, { message: string | RegExp, why: string }
  */
 type Disagreement = 'decimal-product' | 'time-units' | 'json-parsed' | 'geometry' | 'map-key-text' | 'int96-converted'
   | 'text-from-bytes' | 'uuid-bytes' | 'float16' | 'variant' | 'empty-repeated-leaf' | 'int96-range'
-  | 'int96-toward-zero' | 'text-byte-order-mark'
+  | 'text-byte-order-mark' | 'pre-1970-millisecond'
 
 /** Why each disagreement is this reader's rule, not a fault; the report names the rules a file needed. */
 const disagreementReasons: Record<Disagreement, string> = {
@@ -52,8 +52,8 @@ const disagreementReasons: Record<Disagreement, string> = {
   'float16': 'FLOAT16 is a number',
   'variant': 'Variant values decoded by this reader',
   'empty-repeated-leaf': 'an empty repeated leaf (two-level list or top-level) is null, DuckDB gives an empty list',
-  'int96-toward-zero': 'an INT96 instant before 1970 drops its sub-millisecond digits toward zero, DuckDB rounds down',
   'text-byte-order-mark': 'a leading U+FEFF stays in the text, DuckDB\'s JavaScript values drop it (test/exactValues.test.ts compares with the bytes)',
+  'pre-1970-millisecond': 'an instant before 1970 falls in the millisecond that holds it, as DuckDB\'s own text shows; DuckDB\'s JavaScript values round it toward zero (test/epochTimes.test.ts compares with the text)',
   'int96-range': 'an INT96 instant beyond ±8,640,000,000,000,000 ms is an invalid date-time, DuckDB still gives an instant',
 }
 /** The rules a file needed, with the columns that needed each. */
@@ -99,9 +99,10 @@ function annotations(node: SchemaNode): Set<Disagreement> {
     if (element.logical_type?.type === 'GEOMETRY' || element.logical_type?.type === 'GEOGRAPHY') found.add('geometry')
     if (element.converted_type === 'MAP') found.add('map-key-text')
     if (element.type === 'INT96' && element.converted_type !== undefined) found.add('int96-converted')
-    if (element.type === 'INT96') {
-      found.add('int96-range')
-      found.add('int96-toward-zero')
+    if (element.type === 'INT96') found.add('int96-range')
+    const unit = element.logical_type?.type === 'TIMESTAMP' ? element.logical_type.unit : undefined
+    if (element.type === 'INT96' || element.converted_type === 'TIMESTAMP_MICROS' || unit === 'MICROS' || unit === 'NANOS') {
+      found.add('pre-1970-millisecond')
     }
     if (element.repetition_type === 'REPEATED' && n.children.length === 0) found.add('empty-repeated-leaf')
     if (element.type === 'BYTE_ARRAY') {
@@ -155,9 +156,8 @@ function same(ours: ColumnValue, theirs: unknown, rules: Set<Disagreement>): boo
   if (ours instanceof Date) {
     if (!(theirs instanceof Date)) return false
     if (Number.isNaN(ours.getTime())) return Number.isNaN(theirs.getTime()) || by('int96-range', rules)
-    // Sub-millisecond digits are dropped toward zero; DuckDB rounds negative INT96 instants down.
     return ours.getTime() === theirs.getTime()
-      || (ours.getTime() < 0 && ours.getTime() - theirs.getTime() === 1 && by('int96-toward-zero', rules))
+      || (ours.getTime() < 0 && theirs.getTime() - ours.getTime() === 1 && by('pre-1970-millisecond', rules))
   }
   if (ours instanceof Uint8Array) {
     if (theirs instanceof Uint8Array) return hex(ours) === hex(theirs)

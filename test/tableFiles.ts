@@ -30,17 +30,23 @@ export function largeRowGroupsFile(): Promise<string> {
   )
 }
 
+/** Columns c0 to c<count − 1>. */
+const numberedNames = (count: number) => Array.from({ length: count }, (_, k) => `c${k}`)
+
+/** `rows` rows of INT32 columns, uncompressed: column k of row i holds i·`step` + k, so that each value tells its row and column. */
+function numberedFile(name: string, names: readonly string[], rows: number, step: number, groupRows: number): Promise<string> {
+  const columns = names.map((column, k) => `(i * ${step} + ${k})::INTEGER AS ${column}`).join(', ')
+  return written(name, `SELECT ${columns} FROM range(${rows}) t(i)`, `COMPRESSION uncompressed, ROW_GROUP_SIZE ${groupRows}`)
+}
+
 /** The names of `wideRowsFile`'s columns, c0 to c199. */
-export const wideNames = Array.from({ length: 200 }, (_, k) => `c${k}`)
+export const wideNames = numberedNames(200)
+
+/** 1,200 rows of 200 INT32 columns c0 to c199 in row groups of 500: c<k> of row i holds i·1,000 + k. */
+export const wideRowsFile = () => numberedFile('wide-rows.parquet', wideNames, 1200, 1000, 500)
 
 /**
- * 1,200 rows of 200 INT32 columns c0 to c199, uncompressed, in row groups of 500: c<k> of row i
- * holds i·1,000 + k, so that each value tells its row and column.
+ * 14,000 rows of 66 INT32 columns c0 to c65, two slabs, the second of two columns, in row groups
+ * of 2,048 (the last 1,712): c<k> of row i holds i·100 + k.
  */
-export function wideRowsFile(): Promise<string> {
-  return written(
-    'wide-rows.parquet',
-    `SELECT ${wideNames.map((name, k) => `(i * 1000 + ${k})::INTEGER AS ${name}`).join(', ')} FROM range(1200) t(i)`,
-    'COMPRESSION uncompressed, ROW_GROUP_SIZE 500',
-  )
-}
+export const slabEdgeFile = () => numberedFile('slab-edge.parquet', numberedNames(66), 14_000, 100, 2048)

@@ -31,6 +31,12 @@ function nanosOf(text: string): bigint {
   return BigInt(date.getTime()) * 1_000_000n + BigInt(fraction.padEnd(9, '0'))
 }
 
+/** The millisecond that holds an instant of `nanos`: rounded down, before 1970 too. */
+function millisOf(nanos: bigint): number {
+  const quotient = nanos / 1_000_000n
+  return Number(nanos % 1_000_000n < 0n ? quotient - 1n : quotient)
+}
+
 /** DuckDB's text of a blob, "\xHH" escapes and all, back to its bytes. */
 function blobBytes(text: string): Uint8Array {
   const bytes: number[] = []
@@ -66,11 +72,11 @@ function compare(leaf: SchemaElement, value: ColumnValue, text: string, where: s
   if (leaf.logical_type?.type === 'TIME' || (decimal && leaf.type === 'BYTE_ARRAY')) return undefined
   if (value instanceof Date) {
     if (leaf.converted_type === 'DATE') {
-      expect(value.getTime(), where).toBe(Number(nanosOf(text) / 1_000_000n))
+      expect(value.getTime(), where).toBe(millisOf(nanosOf(text)))
       return 'date'
     }
     const unit = timestampUnit(leaf)
-    expect(value.getTime(), where).toBe(Number(nanosOf(text) / 1_000_000n))
+    expect(value.getTime(), where).toBe(millisOf(nanosOf(text)))
     return `timestamp ${unit}`
   }
   if (typeof value === 'bigint') {

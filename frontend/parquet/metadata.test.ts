@@ -234,7 +234,7 @@ describe('convertStatValue', () => {
     ['DOUBLE', leaf({ type: 'DOUBLE' }), le(8, (v) => v.setFloat64(0, -2.25, true)), -2.25],
     ['DATE', leaf({ type: 'INT32', converted_type: 'DATE' }), le(4, (v) => v.setInt32(0, -1, true)), at(-86_400_000)],
     ['TIMESTAMP_MILLIS', leaf({ type: 'INT64', converted_type: 'TIMESTAMP_MILLIS' }), int64(1500n), at(1500)],
-    ['TIMESTAMP_MICROS', leaf({ type: 'INT64', converted_type: 'TIMESTAMP_MICROS' }), int64(-1500n), at(-1)],
+    ['TIMESTAMP_MICROS', leaf({ type: 'INT64', converted_type: 'TIMESTAMP_MICROS' }), int64(-1500n), at(-2)],
     ['TIMESTAMP NANOS', leaf({ type: 'INT64', logical_type: timestamp('NANOS') }), int64(1_999_999n), at(1)],
     ['TIMESTAMP MICROS', leaf({ type: 'INT64', logical_type: timestamp('MICROS') }), int64(2000n), at(2)],
     ['TIMESTAMP MILLIS', leaf({ type: 'INT64', logical_type: timestamp('MILLIS') }), int64(3n), at(3)],

@@ -26,6 +26,15 @@ function dateTimeAt(millis: number): Date {
   return new Date(Math.abs(millis) > maxMillis ? NaN : millis)
 }
 
+/**
+ * Count ÷ per, rounded down: an instant before 1970 falls in the millisecond that begins at or
+ * before it, as it does after 1970 (−1 µs is in the last millisecond of 1969, not in the first of 1970).
+ */
+function floorDivide(count: bigint, per: bigint): bigint {
+  const quotient = count / per
+  return count % per < 0n ? quotient - 1n : quotient
+}
+
 function geometryFrom(bytes: Uint8Array | undefined): ColumnValue {
   return bytes === undefined ? undefined : readWkbGeometry(cursorOver(bytes))
 }
@@ -36,11 +45,11 @@ export const builtInParsers: ValueParsers = {
     return dateTimeAt(Number(millis))
   },
   timestampFromMicroseconds(micros) {
-    // Big-integer division truncates toward zero before the one rounding to a double.
-    return dateTimeAt(Number(micros / 1000n))
+    // Divided on the big integer before the one rounding to a double.
+    return dateTimeAt(Number(floorDivide(micros, 1000n)))
   },
   timestampFromNanoseconds(nanos) {
-    return dateTimeAt(Number(nanos / 1_000_000n))
+    return dateTimeAt(Number(floorDivide(nanos, 1_000_000n)))
   },
   dateFromDays(days) {
     return dateTimeAt(days * millisPerDay)

@@ -81,6 +81,18 @@ function requireChunkBytes(meta: ColumnMetaData): void {
   }
 }
 
+/**
+ * A row group's `num_rows` as a number, the group starting at file row `groupStart`. A count out
+ * of range shifts every later group's rows, planned or not: no read of the file holds.
+ */
+export function rowGroupRows(rowGroup: RowGroup, index: number, groupStart: number): number {
+  const rows = Number(rowGroup.num_rows ?? 0n)
+  if (!(rows >= 0 && groupStart + rows <= Number.MAX_SAFE_INTEGER)) {
+    throw new Error(`parquet row group ${index} num_rows ${rowGroup.num_rows} out of range`)
+  }
+  return rows
+}
+
 /** Which row groups and column chunks hold the rows asked for, and the byte ranges to fetch for them. */
 export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOptions): ReadPlan {
   if (!metadata) throw new Error('parquetPlan requires metadata')
@@ -90,11 +102,7 @@ export function parquetPlan({ metadata, rowStart = 0, rowEnd, columns }: PlanOpt
   const selected = columns && new Set(columns)
   let groupStart = 0
   for (const [index, rowGroup] of metadata.row_groups.entries()) {
-    const rows = Number(rowGroup.num_rows ?? 0n)
-    // A count out of range shifts every later group's rows, planned or not: no read of the file holds.
-    if (!(rows >= 0 && groupStart + rows <= Number.MAX_SAFE_INTEGER)) {
-      throw new Error(`parquet row group ${index} num_rows ${rowGroup.num_rows} out of range`)
-    }
+    const rows = rowGroupRows(rowGroup, index, groupStart)
     // An empty selection (end at or before start) plans nothing, though its bounds meet a group.
     if (rows > 0 && rowStart < end && groupStart + rows > rowStart && groupStart < end) {
       const chunks: ChunkPlan[] = []

@@ -49,8 +49,8 @@ describe('decodeVariantValue', () => {
   })
 
   it.each<[string, number[], number]>([
-    ['timestamp of -1 µs truncates toward zero', [0x30, ...le(-1, 8)], 0],
-    ['timestamp without zone', [0x34, ...le(-1500, 8)], -1],
+    ['timestamp of -1 µs, in the last millisecond of 1969', [0x30, ...le(-1, 8)], -1],
+    ['timestamp without zone', [0x34, ...le(-1500, 8)], -2],
     ['nanosecond timestamp', [0x48, ...le(1_500_000, 8)], 1],
     ['date', [0x2c, ...le(-1, 4)], -86_400_000],
   ])('%s', (_, value, millis) => {

@@ -1,5 +1,7 @@
 import {
   type AsyncBuffer,
+  type FailedSpan,
+  failureOfRow,
   failureText,
   type MetadataSummary,
   type ReadFailure,
@@ -56,6 +58,13 @@ interface SlabRowCache {
 /** Rows of block b among `count` positions: fewer than a block's size in the last one. */
 const blockRowCount = (count: number, b: number) => Math.max(0, Math.min(blockSize, count - b * blockSize))
 
+/** Per place of a block of `count` file rows from `first` on, the failure of its row. */
+function failuresByPlace(failed: readonly FailedSpan[], first: number, count: number): (ReadFailure | undefined)[] {
+  const failures = new Array<ReadFailure | undefined>(count)
+  for (let i = 0; i < count; i++) failures[i] = failureOfRow(failed, first + i)
+  return failures
+}
+
 export function createBlockLoads(context: BlockLoadContext): BlockLoads {
   const blocks = new Map<number, SlabBlock>()
   // Block number to slab to the generation of its load: a load gone stale no longer counts as
@@ -107,7 +116,8 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
 
   /** The rows of block b's slab through the view, from the slab's row cache and a scattered read of the rest. */
   async function viewPart(
-    view: readonly number[], b: number, slab: number, source: AsyncBuffer, rowCount: number, layout: SlabLayout, current: () => boolean,
+    view: readonly number[], b: number, slab: number, source: AsyncBuffer, rowCount: number, groupOffsets: readonly number[],
+    layout: SlabLayout, current: () => boolean,
   ) {
     const cache = rowCaches.get(slab) ?? { rows: new Map(), failures: new Map() }
     rowCaches.set(slab, cache)
@@ -128,6 +138,7 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
       const fetched = await fetchRowsByIndex(wanted, {
         source,
         rowCount,
+        groupOffsets,
         columns: () => layout.readColumns(slab),
         allColumns: layout.columnsOf(slab),
         rowCache: cache.rows,
@@ -144,27 +155,29 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
   }
 
   /** The rows of block b's slab in file order, read as one window. */
-  async function filePart(b: number, slab: number, source: AsyncBuffer, layout: SlabLayout, everyRowFailed: (failure: ReadFailure) => ReadFailure[]) {
+  async function filePart(b: number, slab: number, source: AsyncBuffer, layout: SlabLayout, count: number, groupOffsets: readonly number[]) {
+    const first = b * blockSize
     const read = await readWindowIsolating(readRowWindow, source, {
-      columns: layout.readColumns(slab), allColumns: layout.columnsOf(slab), offset: b * blockSize, limit: blockSize,
+      columns: layout.readColumns(slab), allColumns: layout.columnsOf(slab), offset: first, limit: blockSize, groupOffsets,
     })
-    return { rows: read.rows, failures: read.failure === null ? undefined : everyRowFailed(read.failure) }
+    return { rows: read.rows, failures: read.failures.length === 0 ? undefined : failuresByPlace(read.failures, first, count) }
   }
 
   async function loadSlab(b: number, slab: number, source: AsyncBuffer, layout: SlabLayout) {
     const g = context.generation()
     const current = isCurrent(g, clears)
     const view = context.view()
-    const rowCount = context.summary()?.rowCount ?? 0
+    const summary = context.summary()
+    const rowCount = summary?.rowCount ?? 0
+    const groupOffsets = summary?.rowGroupOffsets ?? []
     const marks = loading.get(b) ?? new Map<number, number>()
     loading.set(b, marks)
     marks.set(slab, g)
-    const everyRowFailed = (failure: ReadFailure) =>
-      new Array<ReadFailure>(blockRowCount(view?.length ?? rowCount, b)).fill(failure)
+    const count = blockRowCount(view?.length ?? rowCount, b)
     try {
       const part = view !== null
-        ? await viewPart(view, b, slab, source, rowCount, layout, current)
-        : await filePart(b, slab, source, layout, everyRowFailed)
+        ? await viewPart(view, b, slab, source, rowCount, groupOffsets, layout, current)
+        : await filePart(b, slab, source, layout, count, groupOffsets)
       if (part === undefined || !current()) return
       const { rows, failures } = part
       // A failed slab is stored too, so that it shows as failed and is not read again in a loop;
@@ -174,7 +187,7 @@ export function createBlockLoads(context: BlockLoadContext): BlockLoads {
     } catch (failure) {
       // Reads report their failures in the rows; anything else fails the slab whole.
       if (current()) {
-        const failures = everyRowFailed({ message: failureText(failure), columns: null })
+        const failures = new Array<ReadFailure>(count).fill({ message: failureText(failure), columns: null })
         storePart(b, slab, { rows: [], loadedAt: context.clock(), failures }, layout)
       }
     } finally {

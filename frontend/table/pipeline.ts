@@ -61,7 +61,8 @@ export type RowObject = Record<string, ColumnValue>
 
 /** One loaded block of display rows. */
 export interface RowBlock {
-  rows: RowObject[]
+  /** The block's rows by place; a row none of whose columns could be read has none. */
+  rows: readonly (RowObject | undefined)[]
   /** When the block was stored, in milliseconds since the Unix epoch. */
   loadedAt: number
   /** Per row of the block, why its values (or some of them) could not be read; absent when all were. */

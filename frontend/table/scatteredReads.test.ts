@@ -3,6 +3,7 @@ import { countingSource, fileBytes } from '../../test/bytes.js'
 import { fixturePath } from '../../test/files.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import type { RowObject } from './pipeline.js'
+import type { ReadFailure } from './access/readFailures.js'
 import type { RowWindow, RowWindowOptions } from './access/rowReads.js'
 import { fetchRowsByIndex, mergeRowRanges, trimRowCache } from './scatteredReads.js'
 import { yieldToEventLoop } from './schedule.js'
@@ -59,7 +60,7 @@ describe('fetchRowsByIndex', () => {
 
   const source = countingSource(new Uint8Array(0))
   const scattered = (rowCache: Map<number, RowObject>, readWindow: ReturnType<typeof gatedReads>['readWindow'], isCurrent = () => true) => ({
-    source, rowCount: 10_000, columns: () => undefined, allColumns: ['id'], rowCache, rowFailures: new Map(), isCurrent, readWindow,
+    source, rowCount: 10_000, groupOffsets: [], columns: () => undefined, allColumns: ['id'], rowCache, rowFailures: new Map(), isCurrent, readWindow,
   })
 
   it('keeps at most 4 ranges in flight, started in ascending order, and stores only the wanted rows', async () => {
@@ -88,7 +89,8 @@ describe('fetchRowsByIndex', () => {
     expect([...cache.keys()].sort((a, b) => a - b)).toEqual([10, 1000])
     const failure = { message: 'read failed', columns: null }
     expect([...stored.failures]).toEqual([[500, failure]])
-    expect([...read.rowFailures]).toEqual([[500, failure]])
+    // Not cached, so kept with no failure either: it is read again when next wanted.
+    expect([...read.rowFailures]).toEqual([])
     // A lone column's failure needs no second read to be named.
     expect(reads.started).toHaveLength(3)
   })
@@ -127,11 +129,33 @@ describe('fetchRowsByIndex', () => {
     const cache = new Map<number, RowObject>(Array.from({ length: 5000 }, (_, k) => [k, { id: k }]))
     const bytes = countingSource(fileBytes(rowGroupsFile))
     const stored = await fetchRowsByIndex([9000, 9001, 9999], {
-      source: bytes, rowCount: 10_000, columns: () => ['id'], allColumns: ['id'], rowCache: cache, rowFailures: new Map(), isCurrent: () => true,
+      source: bytes, rowCount: 10_000, groupOffsets: [], columns: () => ['id'], allColumns: ['id'], rowCache: cache, rowFailures: new Map(), isCurrent: () => true,
     })
     expect(cache.size).toBe(5000)
     expect(cache.has(0)).toBe(false)
     expect(cache.get(9999)).toEqual({ id: 9999n })
     expect(stored.rows.get(9001)).toEqual({ id: 9001n })
+  })
+
+  it('trims each row\'s failure with the row, whatever fails beside it', async () => {
+    const message = 'parquet damaged chunk'
+    const readWindow = async (_source: AsyncBuffer, { offset = 0, limit = 0, columns }: RowWindowOptions): Promise<RowWindow> => {
+      // Rows from 100 on fail in every column, those before in b only.
+      if (offset + limit > 100 || columns === undefined || columns.includes('b')) throw new Error(message)
+      return { metadata: undefined as never, rows: Array.from({ length: limit }, (_, k) => ({ a: offset + k })) }
+    }
+    const rowCache = new Map<number, RowObject>()
+    const rowFailures = new Map<number, ReadFailure>()
+    const read = { ...scattered(rowCache, readWindow), allColumns: ['a', 'b'], rowFailures }
+    await fetchRowsByIndex([0], read)
+    const marked = { message, columns: new Map([['b', message]]) }
+    expect([rowCache.get(0), rowFailures.get(0)]).toEqual([{ a: 0 }, marked])
+    for (let k = 0; k < 4999; k++) rowCache.set(10_000 + k, { a: -1 })
+    // Rows that failed whole are neither cached nor kept failed, so row 0 keeps its failure.
+    await fetchRowsByIndex(Array.from({ length: 6000 }, (_, k) => 1000 + k * 300), read)
+    expect([rowCache.get(0), rowFailures.get(0)]).toEqual([{ a: 0 }, marked])
+    // Row 0 goes with its failure once newer cached rows push it out.
+    await fetchRowsByIndex([1, 2], read)
+    expect([rowCache.has(0), rowFailures.has(0), rowFailures.get(2)]).toEqual([false, false, marked])
   })
 })

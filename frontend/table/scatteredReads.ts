@@ -1,5 +1,6 @@
 import {
   type AsyncBuffer,
+  failureOfRow,
   type ReadFailure,
   readRowWindow,
   readWindowIsolating,
@@ -49,12 +50,14 @@ export function trimRowCache<T>(cache: Map<number, T>, limit: number = maxCached
 interface ScatteredRead {
   source: AsyncBuffer
   rowCount: number
+  /** The first row of each row group, then the file's end, where a failed range is cut to be read again. */
+  groupOffsets: readonly number[]
   /** The caller's columns as they are when each range read starts. */
   columns: () => readonly string[] | undefined
   /** Every top-level column, named when a failed read is read again column by column. */
   allColumns: readonly string[]
   rowCache: Map<number, RowObject>
-  /** Why cached or missing rows lack values; kept beside the row cache and trimmed like it. */
+  /** Why cached rows lack values: it holds no row that the row cache lacks, and goes with each row trimmed. */
   rowFailures: Map<number, ReadFailure>
   /** False once the read's generation has passed or the table went away. */
   isCurrent: () => boolean
@@ -83,26 +86,32 @@ export async function fetchRowsByIndex(rows: readonly number[], read: ScatteredR
   await runWithLimit(mergeRowRanges(wanted), maxParallelReads, async ({ start, end, needed }) => {
     if (!isCurrent()) return
     const offset = Math.max(0, start)
-    const { rows: received, failure } = await readWindowIsolating(readWindow, source, {
+    const { rows: received, failures } = await readWindowIsolating(readWindow, source, {
       columns: read.columns(),
       allColumns: read.allColumns,
       offset,
       limit: Math.min(end, rowCount) - offset,
+      groupOffsets: read.groupOffsets,
     })
     if (!isCurrent()) return
     for (const row of needed) {
-      if (failure === null) rowFailures.delete(row)
-      else {
-        rowFailures.set(row, failure)
-        stored.failures.set(row, failure)
-      }
+      const failure = failureOfRow(failures, row)
+      if (failure !== undefined) stored.failures.set(row, failure)
       const record = received[row - offset]
-      if (record === undefined) continue
+      // A row whose every column failed is not cached: it is read again when next wanted.
+      if (record === undefined) {
+        rowCache.delete(row)
+        rowFailures.delete(row)
+        continue
+      }
       rowCache.set(row, record)
       stored.rows.set(row, record)
+      if (failure === undefined) rowFailures.delete(row)
+      else rowFailures.set(row, failure)
     }
   })
   trimRowCache(rowCache)
-  trimRowCache(rowFailures)
+  // The two records of the same rows are trimmed together: a cached row never loses its failure.
+  for (const row of rowFailures.keys()) if (!rowCache.has(row)) rowFailures.delete(row)
   return stored
 }

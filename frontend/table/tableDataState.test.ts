@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { controlledSource } from '../../test/controlledSource.js'
 import { chunkFailingSource } from '../../test/failingSource.js'
-import { largeRowGroupsFile, wideNames, wideRowsFile } from '../../test/tableFiles.js'
+import { largeRowGroupsFile, slabEdgeFile, wideNames, wideRowsFile } from '../../test/tableFiles.js'
 import type { AsyncBuffer } from '../parquet/source.js'
 import { initialReadSize } from '../parquet/source.js'
 import { readRowWindow, readWholeColumns } from './access/dataAccess.js'
@@ -227,6 +227,29 @@ describe('loading blocks', () => {
     expect(windowReads().filter((offset) => offset === 0)).toHaveLength(2 * reads)
   })
 
+  it.each([
+    { order: 'in file order', sorts: [], first: 2000, at: (row: number) => row },
+    { order: 'through a view sorted down', sorts: [{ column: 'id', direction: 'desc' as const }], first: 17_500, at: (row: number) => 19_999 - row },
+  ])('marks a chunk that fails only on its own row group\'s rows of a block that straddles two, $order', async ({ sorts, first, at }) => {
+    // Row group 1 holds rows 2,048 to 4,095: the block of rows 2,000 to 2,499 straddles groups 0 and 1.
+    const message = 'parquet damaged chunk'
+    const file = await chunkFailingSource(largeBytes, [{ column: 'text', rowGroups: [1] }], message)
+    const table = await openTable(file.source)
+    if (sorts.length > 0) {
+      table.act(() => table.current().setSort(sorts))
+      await until(() => table.current().filteredRowCount === 20_000 && table.current().pipeline.sorts.length > 0 && !table.current().computing)
+    }
+    table.act(() => table.current().ensureRange(first, first + 500))
+    await until(() => table.current().getRow(first) !== undefined)
+    const expected = await readRowWindow(controlledSource(largeBytes).source, { offset: 2047, limit: 1 })
+    expect(table.current().getRow(at(2047))).toEqual(expected.rows[0])
+    expect(table.current().getRowFailure(at(2047))).toBeUndefined()
+    expect(table.current().getRow(at(2048))).toEqual({ id: 2048n, amount: 2048 % 97 })
+    expect(table.current().getRowFailure(at(2048))).toEqual({ message, columns: new Map([['text', message]]) })
+    expect(table.current().getRowFailure(at(2000))).toBeUndefined()
+    expect(table.current().getRowFailure(at(2499))).toEqual({ message, columns: new Map([['text', message]]) })
+  })
+
   it('starts a block again at once when a pipeline step makes its load stale', async () => {
     const file = controlledSource(largeBytes)
     const table = await openTable(file.source)
@@ -343,6 +366,34 @@ describe('the pipeline', () => {
     }
     const rows = Array.from({ length: 500 }, (_, k) => table.current().getRow(k)?.id)
     expect(rows).toEqual(Array.from({ length: 500 }, (_, k) => BigInt(k)))
+  })
+
+  it('keeps a cached row\'s failure as long as the row, though rows whose every column failed fill the failures', async () => {
+    // c64 fails in row group 0, c64 and c65 in row groups 1 to 6: row 0 is cached with c65 and its
+    // failure, the rows of the later groups lie only in the failures of their slab.
+    const message = 'parquet damaged chunk'
+    const failing = [{ column: 'c64', rowGroups: [0, 1, 2, 3, 4, 5, 6] }, { column: 'c65', rowGroups: [1, 2, 3, 4, 5, 6] }]
+    const file = await chunkFailingSource(fileBytes(await slabEdgeFile()), failing, message)
+    const table = await openTable(file.source)
+    table.act(() => table.current().toggleSort('c0'))
+    await until(() => table.current().filteredRowCount === 14_000 && !table.current().computing)
+    const visit = async (b: number) => {
+      table.act(() => {
+        table.current().ensureColumns(['c0', 'c64'])
+        table.current().ensureRange(b * 500, b * 500 + 1)
+      })
+      await until(() => table.current().holdsColumn(b * 500, 'c0') && table.current().holdsColumn(b * 500, 'c64'))
+    }
+    const marked = { message, columns: new Map([['c64', message]]) }
+    await visit(0)
+    expect(table.current().getRow(0)).toMatchObject({ c0: 0, c63: 63, c65: 65 })
+    expect(table.current().getRowFailure(0)).toEqual(marked)
+    for (let b = 4; b <= 27; b++) await visit(b)
+    expect(table.current().getRowFailure(27 * 500)?.columns).toEqual(new Map([['c64', message], ['c65', message]]))
+    await visit(0)
+    expect(table.current().getRow(0)).toMatchObject({ c0: 0, c65: 65 })
+    expect(table.current().getRow(0)).not.toHaveProperty('c64')
+    expect(table.current().getRowFailure(0)).toEqual(marked)
   })
 
   it('shares the column cache between runs and value lists, reading nothing twice', async () => {

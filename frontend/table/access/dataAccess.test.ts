@@ -1,7 +1,8 @@
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { countingSource, fileBytes } from '../../../test/bytes.js'
 import { queryRows, sqlString } from '../../../test/duckdb.js'
-import { fixturePath } from '../../../test/files.js'
+import { fixtureDir, fixturePath, parquetTestingPath } from '../../../test/files.js'
 import { initialReadSize } from '../../parquet/source.js'
 import { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
 import { sharedCachedSource, sharedMetadata } from './sourceTables.js'
@@ -36,6 +37,44 @@ describe('the metadata summary', () => {
     expect(summary.columns[0]).toEqual({ name: 'row_index', type: 'INT32', nullable: true })
     expect(summary.columns.find((column) => column.name === 'simple_struct')?.type).toBe('UNKNOWN')
     expect(summary.columns.map((column) => column.name)).not.toContain('a')
+  })
+})
+
+describe('row counts', () => {
+  it('counts the rows the row groups hold where the footer says 0, as DuckDB reads them', async () => {
+    const path = parquetTestingPath('data', 'repeated_no_annotation.parquet')
+    const source = countingSource(fileBytes(path))
+    const expected = await queryRows(`SELECT id FROM read_parquet(${sqlString(path)})`)
+    expect(expected).toHaveLength(6)
+    expect((await loadMetadataSummary(source)).rowCount).toBe(6)
+    const window = await readRowWindow(source)
+    expect(window.rows.map((row) => row.id)).toEqual(expected.map((row) => row.id))
+  })
+
+  // The damaged files hold 2,000 rows in one row group whose count was changed; ids are the rows'
+  // own, null in every 7th.
+  const damaged = (name: string) => countingSource(fileBytes(join(fixtureDir, '..', 'damaged', name)))
+  const shortOf = (claimed: number) => `parquet column id holds 2000 values for a row group of ${claimed} rows`
+  it.each([
+    { name: 'group-rows-huge.parquet', rows: 4_294_967_295, blocks: [500, 500, shortOf(4_294_967_295)] },
+    { name: 'group-rows-two-more.parquet', rows: 2002, blocks: [500, 500, shortOf(2002)] },
+    { name: 'group-rows-two-fewer.parquet', rows: 1998, blocks: [500, shortOf(1998), 0] },
+  ])('shows no row that $name does not hold: the blocks past its rows fail with the reader\'s message', async ({ name, rows, blocks }) => {
+    const source = damaged(name)
+    expect((await loadMetadataSummary(source)).rowCount).toBe(rows)
+    const outcomes = await Promise.all([0, 1500, 2000].map((offset) => readRowWindow(source, { offset, limit: 500 }).then(
+      (window) => {
+        window.rows.forEach((row, k) => expect(row.id).toBe((offset + k) % 7 === 3 ? null : BigInt(offset + k)))
+        return window.rows.length
+      },
+      (error: Error) => error.message,
+    )))
+    expect(outcomes).toEqual(blocks)
+    await expect(readWholeColumns(source, ['id'])).rejects.toThrow(shortOf(rows))
+  })
+
+  it('fails the open of a file whose row group count is negative, which no read can go by', async () => {
+    await expect(loadMetadataSummary(damaged('group-rows-negative.parquet'))).rejects.toThrow('parquet row group 0 num_rows -2000 out of range')
   })
 })
 

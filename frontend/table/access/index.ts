@@ -8,4 +8,6 @@ export { blobByteSource, bufferByteSource } from './byteSources.js'
 export type { MetadataSummary } from './summary.js'
 export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
 export type { RowWindow, RowWindowOptions } from './rowReads.js'
-export { type ReadFailure, columnFailure, failureText, failureTexts, readWindowIsolating } from './readFailures.js'
+export {
+  type FailedSpan, type ReadFailure, columnFailure, failureOfRow, failureText, failureTexts, readWindowIsolating,
+} from './readFailures.js'

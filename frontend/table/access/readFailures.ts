@@ -10,9 +10,22 @@ export interface ReadFailure {
   columns: ReadonlyMap<string, string> | null
 }
 
+/** File rows `start` to `end` − 1. */
+export interface RowSpan {
+  start: number
+  end: number
+}
+
+/** Rows of a read that lack values, and why. */
+export interface FailedSpan extends RowSpan {
+  failure: ReadFailure
+}
+
 export interface IsolatedRows {
-  rows: RowObject[]
-  failure: ReadFailure | null
+  /** The window's rows by their place in it; a row none of whose columns could be read has none. */
+  rows: (RowObject | undefined)[]
+  /** The window's rows that lack values, in file order; empty when every value was read. */
+  failures: FailedSpan[]
 }
 
 /** The text a failure shows: an error's message, else the open's fixed text (a host refusal is bare text). */
@@ -33,65 +46,117 @@ export function failureTexts(failure: ReadFailure): string[] {
 }
 
 /**
- * How many reads a failed read may be split into. One failing column among n is found in about
- * 2·log2(n) reads; a file-wide failure would take 2n − 1 reads to name every column, which a file
- * of many thousands of columns turns into a hang: past the limit, a part not yet read is marked
+ * How many reads a failed read may be split into, by columns and then by row groups. One failing
+ * column among n is found in about 2·log2(n) reads; a file-wide failure would take 2n − 1 reads
+ * to name every column, which a file of many thousands of columns turns into a hang, and rows of
+ * many small row groups would take a read each: past the limit, a part not yet read is marked
  * with the failure of the read that held it.
  */
 export const isolationReadLimit = 64
 
+/** The failure of a file row among a read's failed spans, or undefined when it lacks no value. */
+export function failureOfRow(failures: readonly FailedSpan[], row: number): ReadFailure | undefined {
+  for (const { start, end, failure } of failures) if (row >= start && row < end) return failure
+  return undefined
+}
+
+/** The window cut where a row group starts: `groupOffsets` holds each group's first row, then the end. */
+export function groupSpans(window: RowSpan, groupOffsets: readonly number[]): RowSpan[] {
+  const spans: RowSpan[] = []
+  let start = window.start
+  for (const offset of groupOffsets) {
+    if (offset <= start) continue
+    if (offset >= window.end) break
+    spans.push({ start, end: offset })
+    start = offset
+  }
+  spans.push({ start, end: window.end })
+  return spans
+}
+
+type SpanRead = (columns: readonly string[] | undefined, span: RowSpan) => Promise<RowObject[]>
+
 /**
  * Reads rows of every column in one read; only when that fails, reads the columns again in
  * halves down to single columns, so that the columns that fail are named and the others' values
- * still show. A file-wide failure (a codec of every chunk, a damaged footer entry) fails every
- * column, and is then the one read's failure.
+ * still show. A window over several row groups then reads its failed columns again group by
+ * group, so that a damaged chunk fails only its own group's rows. A file-wide failure (a codec of
+ * every chunk, a damaged footer entry) fails every column, and is then the one read's failure.
  */
 export async function readIsolatingFailures(
-  read: (columns: readonly string[] | undefined) => Promise<RowObject[]>,
+  read: SpanRead,
   names: readonly string[],
+  window: RowSpan,
+  groupOffsets: readonly number[],
 ): Promise<IsolatedRows> {
   try {
-    return { rows: await read(undefined), failure: null }
+    return { rows: await read(undefined, window), failures: [] }
   } catch (whole) {
-    const failed = new Map<string, string>()
-    const parts: RowObject[][] = []
+    const parts: { start: number, rows: RowObject[] }[] = []
     let reads = 0
-    const markFailed = (subset: readonly string[], failure: unknown): void => {
+    const markFailed = (subset: readonly string[], failure: unknown, failed: Map<string, string>): void => {
       for (const name of subset) failed.set(name, failureText(failure))
     }
-    const isolate = async (subset: readonly string[], failure: unknown): Promise<void> => {
-      if (subset.length <= 1) return markFailed(subset, failure)
+    const isolate = async (subset: readonly string[], span: RowSpan, failure: unknown, failed: Map<string, string>): Promise<void> => {
+      if (subset.length <= 1) return markFailed(subset, failure, failed)
       const half = Math.ceil(subset.length / 2)
       for (const part of [subset.slice(0, half), subset.slice(half)]) {
         if (reads++ >= isolationReadLimit) {
-          markFailed(part, failure)
+          markFailed(part, failure, failed)
           continue
         }
         try {
-          parts.push(await read(part))
+          parts.push({ start: span.start, rows: await read(part, span) })
         } catch (partFailure) {
-          await isolate(part, partFailure)
+          await isolate(part, span, partFailure, failed)
         }
       }
     }
-    await isolate(names, whole)
-    if (failed.size === names.length) return { rows: [], failure: { message: failureText(whole), columns: null } }
-    return { rows: mergedRows(parts), failure: failed.size === 0 ? null : { message: failureText(whole), columns: failed } }
+    const message = failureText(whole)
+    const failureOf = (failed: ReadonlyMap<string, string>, everyColumn: unknown): ReadFailure | undefined => {
+      if (failed.size === 0) return undefined
+      return failed.size === names.length ? { message: failureText(everyColumn), columns: null } : { message, columns: failed }
+    }
+    const failed = new Map<string, string>()
+    await isolate(names, window, whole, failed)
+    const windowFailure = failureOf(failed, whole)
+    const failures: FailedSpan[] = []
+    const spans = groupSpans(window, groupOffsets)
+    if (windowFailure === undefined || spans.length === 1) {
+      if (windowFailure !== undefined) failures.push({ ...window, failure: windowFailure })
+    } else {
+      // Past the limit, a group not yet read keeps the failure of the window's read.
+      const again = names.filter((name) => failed.has(name))
+      for (const span of spans) {
+        let failure: ReadFailure | undefined = windowFailure
+        if (reads++ < isolationReadLimit) {
+          try {
+            parts.push({ start: span.start, rows: await read(again, span) })
+            failure = undefined
+          } catch (groupFailure) {
+            const groupFailed = new Map<string, string>()
+            await isolate(again, span, groupFailure, groupFailed)
+            failure = failureOf(groupFailed, groupFailure)
+          }
+        }
+        if (failure !== undefined) failures.push({ ...span, failure })
+      }
+    }
+    return { rows: mergedRows(window.start, parts), failures }
   }
 }
 
-/** Rows whose fields are those of the parts' rows at the same place. */
-function mergedRows(parts: readonly RowObject[][]): RowObject[] {
-  let count = 0
-  for (const part of parts) count = Math.max(count, part.length)
-  const rows: RowObject[] = []
-  for (let r = 0; r < count; r++) {
-    const row: RowObject = {}
-    for (const part of parts) {
-      const from = part[r]
-      if (from !== undefined) for (const name of Object.keys(from)) setField(row, name, from[name])
+/** Rows whose fields are those of the parts' rows at the same file row; a row no part holds has none. */
+function mergedRows(first: number, parts: readonly { start: number, rows: RowObject[] }[]): (RowObject | undefined)[] {
+  const rows: (RowObject | undefined)[] = []
+  for (const { start, rows: read } of parts) {
+    for (let r = 0; r < read.length; r++) {
+      const place = start - first + r
+      while (rows.length < place) rows.push(undefined)
+      const row = rows[place] ?? {}
+      rows[place] = row
+      for (const name of Object.keys(read[r])) setField(row, name, read[r][name])
     }
-    rows.push(row)
   }
   return rows
 }
@@ -100,12 +165,19 @@ function mergedRows(parts: readonly RowObject[][]): RowObject[] {
 export function readWindowIsolating(
   readWindow: (source: AsyncBuffer, options: RowWindowOptions) => Promise<RowWindow>,
   source: AsyncBuffer,
-  window: { columns: readonly string[] | undefined, allColumns: readonly string[], offset: number, limit: number },
+  window: {
+    columns: readonly string[] | undefined,
+    allColumns: readonly string[],
+    offset: number,
+    limit: number,
+    /** The first row of each row group, then the file's end: `rowGroupOffsets` of the summary. */
+    groupOffsets: readonly number[],
+  },
 ): Promise<IsolatedRows> {
   const { columns, offset, limit } = window
-  return readIsolatingFailures(async (only) => {
+  return readIsolatingFailures(async (only, { start, end }) => {
     const names = only ?? columns
-    const read = await readWindow(source, { ...(names ? { columns: [...names] } : {}), offset, limit })
+    const read = await readWindow(source, { ...(names ? { columns: [...names] } : {}), offset: start, limit: end - start })
     return read.rows
-  }, columns ?? window.allColumns)
+  }, columns ?? window.allColumns, { start: offset, end: offset + limit }, window.groupOffsets)
 }

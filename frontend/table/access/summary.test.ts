@@ -30,18 +30,31 @@ describe('summarizeMetadata', () => {
     expect(summarizeMetadata(metadata(schema, [])).columns[0].nullable).toBe(true)
   })
 
-  it('takes the row count from the file and the offsets from the row groups', () => {
+  it.each([
+    { case: 'agrees', fileRows: 500n },
+    { case: 'is one short', fileRows: 499n },
+    { case: 'is 0, as some writers leave it', fileRows: 0n },
+    { case: 'claims far more', fileRows: 1n << 40n },
+  ])('counts the rows the row groups hold where the file\'s count $case', ({ fileRows }) => {
     const schema: SchemaElement[] = [{ name: 'root', num_children: 0 }]
     const summary = summarizeMetadata(
-      metadata(schema, [group(300n), group(0n), group(200n)], { num_rows: 499n, created_by: 'writer 1.0' }),
+      metadata(schema, [group(300n), group(0n), group(200n)], { num_rows: fileRows, created_by: 'writer 1.0' }),
     )
     expect(summary).toEqual({
-      rowCount: 499,
+      rowCount: 500,
       columns: [],
       rowGroups: 3,
       rowGroupOffsets: [0, 300, 300, 500],
       createdBy: 'writer 1.0',
     })
+  })
+
+  it.each([
+    { case: 'negative', rows: [100n, -2000n], message: 'parquet row group 1 num_rows -2000 out of range' },
+    { case: 'past the largest safe total', rows: [1n << 52n, 1n << 52n], message: `parquet row group 1 num_rows ${1n << 52n} out of range` },
+  ])('fails on a row group count that is $case, which no read of the file can go by', ({ rows, message }) => {
+    const schema: SchemaElement[] = [{ name: 'root', num_children: 0 }]
+    expect(() => summarizeMetadata(metadata(schema, rows.map(group), { num_rows: 100n }))).toThrow(message)
   })
 
   it('summarises a file without row groups or writer', () => {

@@ -1,4 +1,4 @@
-import { type FileMetaData, schemaRoot } from '../../parquet/index.js'
+import { type FileMetaData, rowGroupRows, schemaRoot } from '../../parquet/index.js'
 
 export interface ColumnDescriptor {
   name: string
@@ -31,12 +31,14 @@ export function summarizeMetadata(metadata: FileMetaData): MetadataSummary {
   }
   const rowGroupOffsets = [0]
   let offset = 0
-  for (const group of metadata.row_groups) {
-    offset += Number(group.num_rows ?? 0n)
+  for (const [index, group] of metadata.row_groups.entries()) {
+    offset += rowGroupRows(group, index, offset)
     rowGroupOffsets.push(offset)
   }
   const summary: MetadataSummary = {
-    rowCount: Number(metadata.num_rows ?? 0n),
+    // The rows the row groups hold, which every read goes by, even where the file's own count
+    // says otherwise (some writers leave it 0).
+    rowCount: offset,
     columns,
     rowGroups: metadata.row_groups.length,
     rowGroupOffsets,
