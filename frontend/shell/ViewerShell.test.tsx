@@ -90,12 +90,15 @@ describe('the host\'s drop road', () => {
     expect(document.body.innerHTML).toBe(before)
   })
 
-  it('is not asked for a drop that carries a file', async () => {
+  it('is not asked for a drop that carries a file, nor for any drop while a file is open', async () => {
     const onRequestDropped = vi.fn(async () => null)
     render(<ViewerShell onRequestOpen={async () => null} onRequestDropped={onRequestDropped} />)
     drop(parquetFile('a.csv'))
     drop(parquetFile('b.parquet'))
     await screen.findByText('b.parquet')
+    // With a file open there is no drop zone: a drop on the table asks nothing either.
+    fireEvent.drop(screen.getByRole('grid'), { dataTransfer: { files: [] } })
+    await act(async () => {})
     expect(onRequestDropped).not.toHaveBeenCalled()
   })
 })
