@@ -3,11 +3,6 @@
 #include <string_view>
 
 namespace tabrin::host {
-namespace {
-
-constexpr std::string_view parquet_suffix = ".parquet";
-
-}  // namespace
 
 std::optional<std::string> cli_file_path(std::span<const std::string> args) {
   if (args.size() < 2) return std::nullopt;

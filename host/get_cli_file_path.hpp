@@ -3,11 +3,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/app/process_args.hpp"
 #include "platform/services/scope.hpp"
 
 namespace tabrin::host {
+
+// The ending, exact and case-sensitive, of a file named on the command line or dropped on the window.
+inline constexpr std::string_view parquet_suffix = ".parquet";
 
 // The first argument after the program path when it ends in the exact bytes ".parquet", as the
 // system gave it; later arguments are never looked at.

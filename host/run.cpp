@@ -35,9 +35,12 @@ void run(std::shared_ptr<const platform::ProcessArguments> args) {
 
   builder.register_service(std::make_unique<platform::DialogService>(scope, platform::make_native_dialogs()));
 
-  builder.set_command_handler([context = CommandContext{std::move(args), scope}](platform::Call& call) {
-    return command_dispatcher(call, context);
-  });
+  // The window keeps what is dropped on it for the page, which asks for it with the program's command.
+  auto drops = std::make_shared<platform::DroppedFiles>();
+  builder.keep_drops_in(drops);
+
+  builder.set_command_handler([context = CommandContext{std::move(args), scope, std::move(drops)}](
+                                  platform::Call& call) { return command_dispatcher(call, context); });
 
   const config::AssetTable assets = config::embedded_asset_table();
 

@@ -82,3 +82,25 @@ export const elementOutcome = `
       Object.assign(node, attributes)
       document.head.appendChild(node)
     })`
+
+export const zoneSelector = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
+
+/** What the toolbar shows of the open file, and whether the drop zone is up. */
+export interface Facts {
+  zone: boolean
+  name: string | null
+  badge: string | null
+  stats: string | null
+}
+
+/** Page script giving the `Facts` shown: no name, badge or stats while no file is open. */
+export const factsScript = `
+  const zone = document.querySelector('${zoneSelector}') !== null
+  const close = document.querySelector('button[aria-label="Close file"]')
+  if (!close) return { zone, name: null, badge: null, stats: null }
+  const [, name, ...rest] = [...close.previousElementSibling.children]
+  const text = (tag) => rest.find((e) => e.tagName === tag)?.textContent ?? null
+  return { zone, name: name.textContent, badge: text('SPAN'), stats: text('DIV') }`
+
+export const sameFacts = (a: Facts, b: Facts) => a.zone === b.zone && a.name === b.name && a.badge === b.badge && a.stats === b.stats
+export const noFile: Facts = { zone: true, name: null, badge: null, stats: null }

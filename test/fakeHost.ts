@@ -9,6 +9,8 @@ export interface FakeHostOptions {
   picked?: string | null
   /** The answer of `get_cli_file_path`. */
   cliPath?: string | null
+  /** The answer of `get_dropped_file_path`. */
+  droppedPath?: string | null
   /** Whether reads are served in the page's own process (`readInto`), and for which ids. */
   direct?: (rid: number) => boolean
 }
@@ -37,6 +39,8 @@ export function fakeHost(initial: Uint8Array, options: FakeHostOptions = {}) {
       switch (command) {
         case 'get_cli_file_path':
           return options.cliPath ?? null
+        case 'get_dropped_file_path':
+          return options.droppedPath ?? null
         case 'plugin:dialog|open':
           return options.picked ?? null
         case 'plugin:fs|stat':

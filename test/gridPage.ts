@@ -117,6 +117,8 @@ export interface GridPage {
   /** Runs `body` once in the page with the helpers in scope. */
   inPage<T>(body: string, ...args: unknown[]): Promise<T>
   xdotool(...args: string[]): Promise<string>
+  /** Where the page's client coordinates start on the screen, for pointer moves of xdotool's own. */
+  origin: { x: number; y: number }
   /** A real click at a point of the page (client coordinates). */
   clickAt(x: number, y: number, button?: 1 | 3): Promise<void>
   /** Waits until the element of `finder` (a page function giving it) can be hit, then clicks its middle. */
@@ -173,6 +175,7 @@ export async function gridPage(session: DesktopSession): Promise<GridPage> {
     until,
     inPage: <T>(body: string, ...args: unknown[]) => session.run<T>(`${tools}\n${body}`, ...args),
     xdotool,
+    origin: offset,
     clickAt,
     async clickElement(limitMs, finder, button = 1) {
       const found = await until<{ x: number; y: number } | string>(limitMs, `() => {

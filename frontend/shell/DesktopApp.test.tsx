@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act, cleanup, render, screen } from '@testing-library/react'
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import userEvent from '@testing-library/user-event'
 import { fakeHost, type FakeHostOptions } from '../../test/fakeHost.js'
 import { fallbackOutcome, summaryOf, tableRenders } from '../../test/fakeTableView.js'
@@ -68,6 +68,16 @@ describe('DesktopApp', () => {
     await user.click(screen.getByRole('button', { name: 'Close file' }))
     await settle()
     expect(zoneShown()).toBe(true)
+  })
+
+  it('opens the host\'s dropped file, with its name and size, when a drop reaches the zone without files', async () => {
+    const host = withHost({ droppedPath: '/home/ana/dropped.parquet' })
+    render(<DesktopApp />)
+    await settle()
+    fireEvent.drop(screen.getByRole('button', { name: 'Drop a parquet file here or click to select' }), { dataTransfer: { files: [] } })
+    expect(await screen.findByText('2,500')).toBeTruthy()
+    expect(host.commands).toEqual(['get_cli_file_path {}', 'get_dropped_file_path {}', 'plugin:fs|stat {"path":"/home/ana/dropped.parquet"}'])
+    expect(toolbarFacts()).toEqual({ name: 'dropped.parquet', badge: '64 B', stats: '·2,500rows·4cols' })
   })
 
   it.each([

@@ -2,6 +2,7 @@ import { type CSSProperties, useEffect, useRef, useState } from 'react'
 import type { AsyncBuffer } from '../parquet/index.js'
 import { pageBridge } from './hostBridge.js'
 import { fileSourceFromPath } from './hostFile.js'
+import { openDroppedFile } from './openDroppedFile.js'
 import { openWithDialog } from './openWithDialog.js'
 import { ViewerShell, type ViewerShellHandle } from './ViewerShell.js'
 
@@ -12,7 +13,7 @@ function isOpenShortcut(event: Pick<KeyboardEvent, 'ctrlKey' | 'key'>): boolean 
   return event.ctrlKey && event.key === 'o'
 }
 
-/** The app root: the shell over the host's dialog, the command-line file and Ctrl+O. */
+/** The app root: the shell over the host's dialog, the command-line file, the window's drops and Ctrl+O. */
 export function DesktopApp() {
   const [cliSource, setCliSource] = useState<AsyncBuffer>()
   const shellRef = useRef<ViewerShellHandle>(null)
@@ -42,5 +43,13 @@ export function DesktopApp() {
     return () => window.removeEventListener('keydown', onKeyDown)
   }, [])
 
-  return <ViewerShell ref={shellRef} initialSource={cliSource} onRequestOpen={openWithDialog} style={appStyle} />
+  return (
+    <ViewerShell
+      ref={shellRef}
+      initialSource={cliSource}
+      onRequestOpen={openWithDialog}
+      onRequestDropped={openDroppedFile}
+      style={appStyle}
+    />
+  )
 }

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { cleanup, render, screen } from '@testing-library/react'
+import { cleanup, fireEvent, render, screen } from '@testing-library/react'
 import userEvent from '@testing-library/user-event'
 import { DropZone } from './DropZone.js'
 
@@ -27,5 +27,22 @@ describe('DropZone without a custom open', () => {
     expect(screen.getByRole('heading').textContent).toBe('Drop it')
     expect(screen.getByRole('button', { name: 'Pick' })).toBeTruthy()
     expect(container.querySelector<HTMLInputElement>('input[type="file"]')!.accept).toBe('.a,.b')
+  })
+})
+
+describe('DropZone drops', () => {
+  const file = (name: string) => new File(['PAR1'], name)
+
+  it.each([
+    ['a .parquet file', [file('a.parquet')], 'a.parquet', 0],
+    ['a CSV file before a Parquet file', [file('a.csv'), file('b.parquet')], null, 0],
+    ['no file', [], null, 1],
+  ])('a drop of %s: the file handed on %s, the host asked %s times', (_, files, selected, fileless) => {
+    const onFileSelect = vi.fn()
+    const onFilelessDrop = vi.fn()
+    render(<DropZone onFileSelect={onFileSelect} onFilelessDrop={onFilelessDrop} onCustomOpen={() => {}} />)
+    fireEvent.drop(screen.getByRole('button', { name: 'Drop a parquet file here or click to select' }), { dataTransfer: { files } })
+    expect(onFileSelect.mock.calls.map(([chosen]) => (chosen as File).name)).toEqual(selected ? [selected] : [])
+    expect(onFilelessDrop).toHaveBeenCalledTimes(fileless)
   })
 })

@@ -4,6 +4,11 @@ import { FileIcon } from './icons.js'
 
 interface DropZoneProps {
   onFileSelect: (file: File) => void
+  /**
+   * Called for a drop that carries no file: the engine gives the page none of a drop from another
+   * application, whose files the host's window keeps instead.
+   */
+  onFilelessDrop?: () => void
   /** Replaces the zone's own file picker (the host's open dialog). */
   onCustomOpen?: () => void
   /** Accepted name endings, compared exactly. */
@@ -20,7 +25,7 @@ function acceptsFile(file: File | undefined, accept: readonly string[]): file is
   return file !== undefined && accept.some((ending) => file.name.endsWith(ending))
 }
 
-export function DropZone({ onFileSelect, onCustomOpen, accept = defaultAccept, className, label, buttonLabel }: DropZoneProps) {
+export function DropZone({ onFileSelect, onFilelessDrop, onCustomOpen, accept = defaultAccept, className, label, buttonLabel }: DropZoneProps) {
   const [dragOver, setDragOver] = useState(false)
   const inputRef = useRef<HTMLInputElement>(null)
 
@@ -43,7 +48,8 @@ export function DropZone({ onFileSelect, onCustomOpen, accept = defaultAccept, c
     event.stopPropagation()
     setDragOver(false)
     const first = event.dataTransfer?.files?.[0]
-    if (acceptsFile(first, accept)) onFileSelect(first)
+    if (first === undefined) onFilelessDrop?.()
+    else if (acceptsFile(first, accept)) onFileSelect(first)
   }
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Enter' && event.key !== ' ') return

@@ -66,6 +66,43 @@ describe('the drop road', () => {
   })
 })
 
+describe('the host\'s drop road', () => {
+  it('a drop without files opens the host\'s dropped file with its name, its size badge and then its stats', async () => {
+    const source = sourceOf(2_048)
+    tableOutcomes.set(source, summaryOf(3, 11))
+    const onRequestDropped = vi.fn(async (): Promise<OpenResult> => ({ source, name: 'dropped.parquet', size: 2_048 }))
+    render(<ViewerShell onRequestOpen={async () => null} onRequestDropped={onRequestDropped} />)
+    drop()
+    expect(await screen.findByText('11')).toBeTruthy()
+    expect(onRequestDropped).toHaveBeenCalledTimes(1)
+    expect(toolbarFacts()).toEqual({ name: 'dropped.parquet', badge: '2.0 KB', stats: '·3rows·11cols' })
+    expect(tableRenders.at(-1)?.source).toBe(source)
+  })
+
+  it.each([
+    ['nothing to open', () => Promise.resolve(null)],
+    ['a failed request', () => Promise.reject(new Error('Command get_dropped_file_path not found'))],
+  ])('%s changes nothing', async (_, onRequestDropped) => {
+    render(<ViewerShell onRequestOpen={async () => null} onRequestDropped={onRequestDropped} />)
+    const before = document.body.innerHTML
+    drop()
+    await act(async () => {})
+    expect(document.body.innerHTML).toBe(before)
+  })
+
+  it('is not asked for a drop that carries a file, nor for any drop while a file is open', async () => {
+    const onRequestDropped = vi.fn(async () => null)
+    render(<ViewerShell onRequestOpen={async () => null} onRequestDropped={onRequestDropped} />)
+    drop(parquetFile('a.csv'))
+    drop(parquetFile('b.parquet'))
+    await screen.findByText('b.parquet')
+    // With a file open there is no drop zone: a drop on the table asks nothing either.
+    fireEvent.drop(screen.getByRole('grid'), { dataTransfer: { files: [] } })
+    await act(async () => {})
+    expect(onRequestDropped).not.toHaveBeenCalled()
+  })
+})
+
 describe('the open request road', () => {
   const zoneOpeners: [string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>][] = [
     ['the Open button', (user) => user.click(screen.getByRole('button', { name: 'Open file' }))],

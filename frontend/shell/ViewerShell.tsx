@@ -14,6 +14,8 @@ import { StatItem } from './StatItem.js'
 export interface OpenResult {
   source: AsyncBuffer
   name: string
+  /** The size badge's byte count: given for a dropped file, as the toolbar shows one. */
+  size?: number
 }
 
 /** What the shell offers its owner: the open request behind the Open button. */
@@ -27,6 +29,8 @@ export type ViewerShellProps = Omit<TableViewProps, 'file' | 'data' | 'url' | 's
   initialUrl?: string
   initialSource?: AsyncBuffer
   onRequestOpen?: () => Promise<OpenResult | null>
+  /** The open request behind a drop on the drop zone that carries no file: the host's dropped file. */
+  onRequestDropped?: () => Promise<OpenResult | null>
   className?: string
   style?: CSSProperties
   ref?: Ref<ViewerShellHandle>
@@ -53,6 +57,7 @@ export function ViewerShell({
   initialUrl,
   initialSource,
   onRequestOpen,
+  onRequestDropped,
   className,
   style,
   ref,
@@ -84,17 +89,18 @@ export function ViewerShell({
 
   const openLocalFile = (file: File) => setOpen(droppedFile(file))
   const closeFile = () => setOpen(noFile)
-  const requestOpen = async () => {
-    if (!onRequestOpen) return
+  const openFrom = async (request: (() => Promise<OpenResult | null>) | undefined) => {
+    if (!request) return
     let result: OpenResult | null
     try {
-      result = await onRequestOpen()
+      result = await request()
     } catch {
       // A failed open leaves the viewer as it was.
       return
     }
-    if (result) setOpen({ file: null, source: result.source, name: result.name, size: null, summary: null })
+    if (result) setOpen({ file: null, source: result.source, name: result.name, size: result.size ?? null, summary: null })
   }
+  const requestOpen = () => openFrom(onRequestOpen)
   useImperativeHandle(ref, () => ({ requestOpen: () => void requestOpen() }))
 
   const onOpenButton = () => {
@@ -180,7 +186,11 @@ export function ViewerShell({
           />
         ) : (
           <div style={shellStyles.dropZoneWrapper}>
-            <DropZone onFileSelect={openLocalFile} onCustomOpen={onRequestOpen ? () => void requestOpen() : undefined} />
+            <DropZone
+              onFileSelect={openLocalFile}
+              onFilelessDrop={onRequestDropped ? () => void openFrom(onRequestDropped) : undefined}
+              onCustomOpen={onRequestOpen ? () => void requestOpen() : undefined}
+            />
           </div>
         )}
       </div>

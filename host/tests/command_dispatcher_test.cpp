@@ -1,5 +1,10 @@
 #include "host/command_dispatcher.hpp"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/tests/fakes.hpp"
@@ -13,7 +18,8 @@ using platform::testing::TestCall;
 
 
 CommandContext context_with(std::vector<std::string> args) {
-  return {std::make_shared<FixedArguments>(std::move(args)), std::make_shared<platform::PermittedScope>()};
+  return {std::make_shared<FixedArguments>(std::move(args)), std::make_shared<platform::PermittedScope>(),
+          std::make_shared<platform::DroppedFiles>()};
 }
 
 struct NameCase {
@@ -48,7 +54,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, DispatcherNames,
                                            NameCase{"get_cli_file_path ", "{}", false, ""},
                                            NameCase{" get_cli_file_path", "{}", false, ""},
                                            NameCase{"get_cli_file", "{}", false, ""},
+                                           NameCase{"Get_dropped_file_path", "{}", false, ""},
+                                           NameCase{"get_dropped_file_path ", "{}", false, ""},
                                            NameCase{"plugin:fs|stat", "{}", false, ""}));
+
+TEST(CommandDispatcher, AnswersTheDroppedFileOnceAndNullWithoutOne) {
+  const auto context = context_with({"tabrin", "/d/cli.parquet"});
+  const auto take = [&] {
+    TestCall test("get_dropped_file_path", nlohmann::json::object());
+    EXPECT_TRUE(command_dispatcher(test.call, context));
+    EXPECT_EQ(test.outcome->kind, Outcome::Kind::json);
+    return test.outcome->text;
+  };
+  EXPECT_EQ(take(), "null");
+  std::string folder = (std::filesystem::temp_directory_path() / "tabrin-dispatch-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string named = folder + "/dropped.parquet";
+  std::ofstream(named) << "PAR1";
+  context.drops->dropped({"file://" + named});
+  EXPECT_EQ(take(), nlohmann::json(named).dump());
+  EXPECT_TRUE(context.scope->allows(named));
+  EXPECT_FALSE(context.scope->allows("/d/cli.parquet"));
+  EXPECT_EQ(take(), "null");
+  std::filesystem::remove_all(folder);
+}
 
 TEST(CommandDispatcher, AnswersNullWithoutAFileArgument) {
   const auto context = context_with({"tabrin"});

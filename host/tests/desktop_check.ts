@@ -18,7 +18,18 @@ import { answerChooser, pressKeysOn, transientFor, visibleWindows, waitUntil } f
 import { descendantPids, startDesktop, type DesktopSession } from '../../test/desktop.js'
 import { traceNetworkCalls, type NetworkCall } from '../../test/syscallTrace.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
-import { check, elementOutcome, failures, readWholeFile, refusalOf } from '../../test/desktopChecks.js'
+import {
+  type Facts,
+  check,
+  elementOutcome,
+  factsScript,
+  failures,
+  noFile,
+  readWholeFile,
+  refusalOf,
+  sameFacts,
+  zoneSelector,
+} from '../../test/desktopChecks.js'
 
 // Far above the minute or so it takes on a quiet machine: each wait has its own bound besides.
 const overallTimeoutMs = 420_000
@@ -158,29 +169,8 @@ async function framesDrawn(session: DesktopSession): Promise<void> {
   await session.run(`for (let i = 0; i < 2; i++) await new Promise((r) => requestAnimationFrame(r))`)
 }
 
-const zoneSelector = '[role="button"][aria-label="Drop a parquet file here or click to select"]'
-
-interface Facts {
-  zone: boolean
-  name: string | null
-  badge: string | null
-  stats: string | null
-}
-
-// What the toolbar shows of the open file (no name when none is open) and whether the drop zone is up.
-const factsScript = `
-  const zone = document.querySelector('${zoneSelector}') !== null
-  const close = document.querySelector('button[aria-label="Close file"]')
-  if (!close) return { zone, name: null, badge: null, stats: null }
-  const [, name, ...rest] = [...close.previousElementSibling.children]
-  const text = (tag) => rest.find((e) => e.tagName === tag)?.textContent ?? null
-  return { zone, name: name.textContent, badge: text('SPAN'), stats: text('DIV') }`
-
 const factsOf = (session: DesktopSession) => session.run<Facts>(factsScript)
-const sameFacts = (a: Facts, b: Facts) =>
-  a.zone === b.zone && a.name === b.name && a.badge === b.badge && a.stats === b.stats
 const statsFor = (rows: string, cols: number) => `·${rows}rows·${cols}cols`
-const noFile: Facts = { zone: true, name: null, badge: null, stats: null }
 
 /** Waits for the toolbar and content to show `expected`, and checks that they came to. */
 async function checkFacts(session: DesktopSession, name: string, expected: Facts): Promise<Facts> {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/bridge/dispatch.hpp"
+#include "platform/services/drops.hpp"
 #include "platform/services/service.hpp"
 
 namespace tabrin::platform {
@@ -28,12 +29,20 @@ class AppBuilder {
     return *this;
   }
 
+  // Where the window keeps the files dropped on it; without it a drop reaches the page alone.
+  AppBuilder& keep_drops_in(std::shared_ptr<DroppedFiles> drops) {
+    drops_ = std::move(drops);
+    return *this;
+  }
+
   const std::vector<std::unique_ptr<Service>>& services() const { return services_; }
   const CommandHandler& command_handler() const { return handler_; }
+  const std::shared_ptr<DroppedFiles>& drops() const { return drops_; }
 
  private:
   std::vector<std::unique_ptr<Service>> services_;
   CommandHandler handler_;
+  std::shared_ptr<DroppedFiles> drops_;
 };
 
 }  // namespace tabrin::platform

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/bridge/bridge_js.hpp"
+#include "platform/gtk/drops.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/handoff.hpp"
 #include "platform/gtk/main_thread.hpp"
@@ -108,6 +109,7 @@ std::optional<std::string> run(AppBuilder builder, ShellContext context) {
   gtk::AppWindow window(context.window, context.icon, web_context.get(), scripts.get(), automated,
                         [&server] { server.new_page(); });
   if (handoff) handoff->attach(window.view());
+  if (builder.drops()) gtk::watch_drops(window.view(), builder.drops());
 #ifdef TABRIN_AUTOMATION
   gtk::allow_automation(web_context.get(), window.view());
 #endif

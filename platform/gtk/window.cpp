@@ -78,7 +78,8 @@ AppWindow::AppWindow(const WindowSettings& settings, const IconPixels& icon, Web
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   // Without this a dead web process leaves the window blank and the program running for good.
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
-  // Drops are left to the web view, which hands them to the page as its own drag-and-drop events.
+  // The web view hands drops to the page as its own drag-and-drop events, without the files of a drop
+  // from another application: those the page takes from the host (see drops.hpp).
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 }
 
