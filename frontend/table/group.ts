@@ -37,7 +37,8 @@ export function groupRowIndices(
       bucketOf.set(key, bucket)
       firstValues.push(value)
       buckets.push([])
-    } else {
+    } else if (typeof value !== typeof firstValues[bucket] || typeof value === 'object') {
+      // Values of one scalar kind that share a key are equal: only the others may need the least.
       firstValues[bucket] = leastOf(firstValues[bucket], value)
     }
     buckets[bucket].push(position)
@@ -72,7 +73,7 @@ export function distinctValues(
     const key = distinctKey(value)
     const known = seen.get(key)
     if (known !== undefined) {
-      taken[known] = leastOf(taken[known], value)
+      if (typeof value !== typeof taken[known] || typeof value === 'object') taken[known] = leastOf(taken[known], value)
       continue
     }
     if (taken.length === limit) break

@@ -48,12 +48,14 @@ function kindOf(value: ColumnValue): string | null {
 
 /**
  * The distinct values of the column by their keys, in the order first met, each the least of
- * the values that share its key, up to `distinctCountLimit`, null past it, or undefined when
- * `keyOf` meets a value it has no key for; yields between steps of rows.
+ * the values that share its key (the first met where `sharedKeysAreEqual`), up to
+ * `distinctCountLimit`, null past it, or undefined when `keyOf` meets a value it has no key for;
+ * yields between steps of rows.
  */
 async function distinctByKeys(
   values: ArrayLike<ColumnValue>,
   keyOf: (value: ColumnValue) => unknown,
+  sharedKeysAreEqual: boolean,
 ): Promise<ColumnValue[] | null | undefined> {
   const keys = new Map<unknown, number>()
   const distinct: ColumnValue[] = []
@@ -66,7 +68,7 @@ async function distinctByKeys(
       if (key === null) return undefined
       const known = keys.get(key)
       if (known !== undefined) {
-        distinct[known] = leastOf(distinct[known], value)
+        if (!sharedKeysAreEqual) distinct[known] = leastOf(distinct[known], value)
         continue
       }
       if (keys.size === distinctCountLimit) return null
@@ -86,11 +88,12 @@ async function allDistinct(values: ArrayLike<ColumnValue>): Promise<ColumnValue[
   }
   if (kind !== null) {
     const sameKind = kind
-    const distinct = await distinctByKeys(values, (value) => sameKindKey(value, sameKind))
+    // Values of one kind that share a key are equal: no need to keep the least.
+    const distinct = await distinctByKeys(values, (value) => sameKindKey(value, sameKind), true)
     if (distinct !== undefined) return distinct
   }
   // Kinds mixed, or nested values: a number and its text share a key, so go by the keys.
-  return (await distinctByKeys(values, distinctKey)) ?? null
+  return (await distinctByKeys(values, distinctKey, false)) ?? null
 }
 
 /** The value choices of a whole column. */

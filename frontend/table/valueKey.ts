@@ -31,6 +31,7 @@ export function identityText(value: ColumnValue): string {
  * apart: the identity text, but a missing value and an invalid date-time by marks of their own.
  */
 export function valueIdentity(value: ColumnValue): ValueIdentity {
+  if (typeof value === 'string') return value
   if (isMissing(value)) return missingIdentity
   if (isInvalidDate(value)) return invalidDateIdentity
   return identityText(value)
@@ -58,6 +59,8 @@ export function valueKey(value: ColumnValue): string {
  * and an invalid date-time by marks of their own, so that no text shares their group.
  */
 export function distinctKey(value: ColumnValue): ValueIdentity {
+  // Texts first: the kind most columns that are grouped or listed hold, keyed as they are.
+  if (typeof value === 'string') return value
   if (isMissing(value)) return missingIdentity
   if (isInvalidDate(value)) return invalidDateIdentity
   return value instanceof Date ? value.toISOString() : identityText(value)
