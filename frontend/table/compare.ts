@@ -59,12 +59,12 @@ export function compareCells(a: ColumnValue, b: ColumnValue): number {
     if (kind === 'string') return a === b ? 0 : collator.compare(a as string, b as string)
     if (kind === 'bigint') return a < b ? -1 : a > b ? 1 : 0
     if (kind === 'boolean') return Number(a) - Number(b)
+    if (a instanceof Date && b instanceof Date) return compareNumbers(a.getTime(), b.getTime())
   }
   const rank = kindRank(a)
   const other = kindRank(b)
   if (rank !== other) return rank - other
   if (rank === rankNumber) return compareNumeric(a as number | bigint, b as number | bigint)
-  if (rank === rankDate) return compareNumbers((a as Date).getTime(), (b as Date).getTime())
   return collator.compare(plainText(a), plainText(b))
 }
 
