@@ -1,6 +1,7 @@
 // What the grid shows of a file in the real program under Xvfb: a file picked in the real chooser
-// over a file of 2,000 columns scrolled down and sideways with a cell active starts at its first
-// row and column, drawn, with no cell active and the keys reaching the grid; unticking "(null)" in
+// over a file of 2,000 columns scrolled down and sideways with a cell active, and another over
+// that one, start at their first row and column, drawn, with no cell active and the keys reaching
+// the grid; unticking "(null)" in
 // the value filter keeps the rows of the text "null"; a column holding an invalid date-time lists
 // its values, and groups, within seconds; a column whose chunk fails to read tells why in its value
 // list, which applies no filter. Every step waits in the page for what it looks at, with a bound
@@ -12,7 +13,7 @@ import { readWholeColumns } from '../../frontend/table/index.js'
 import { type DesktopSession, startDesktop } from '../../test/desktop.js'
 import { check, runSections } from '../../test/desktopChecks.js'
 import { answerChooser, pressKeysOn } from '../../test/desktopInput.js'
-import { benchWide2000, nullTexts } from '../../test/fixtures.js'
+import { benchWide2000, nullTexts, wide500 } from '../../test/fixtures.js'
 import { fileSource } from '../../test/fileSource.js'
 import { fixtureDir, fixturePath, parquetTestingPath } from '../../test/files.js'
 import { type GridPage, type Outcome, gridPage, headerFinder, menuItemFinder, valueFinder } from '../../test/gridPage.js'
@@ -27,12 +28,13 @@ const rowHeight = 32
 const binary = process.argv[2]
 if (!binary) throw new Error('usage: desktop_views_check.ts <program>')
 const wideFile = fixturePath(benchWide2000)
+const otherWideFile = fixturePath(wide500)
 const nullTextsFile = fixturePath(nullTexts)
 // Six timestamps from another writer, one of them past what a date-time holds.
 const int96File = parquetTestingPath('data', 'int96_from_spark.parquet')
 // Its column label's pages in the last row group are damaged.
 const damagedFile = join(fixtureDir, '..', 'damaged', 'last-group-damaged.parquet')
-for (const file of [wideFile, nullTextsFile, int96File, damagedFile]) {
+for (const file of [wideFile, otherWideFile, nullTextsFile, int96File, damagedFile]) {
   if (!existsSync(file)) throw new Error(`missing ${file}: run \`make fixtures\` and \`make bench-fixtures\` first`)
 }
 
@@ -85,6 +87,59 @@ const gridState = (done: string) => `() => {
 // The wide file's cell at row i of column k holds i * 1,000,000 + k.
 const wideValue = (row: number, column: number) => String(row * 1_000_000 + column)
 
+/**
+ * Picks `file` in the real chooser (Ctrl+O) and checks that it starts at its first row and column,
+ * drawn, with no cell active, no menu open and the keys reaching its grid.
+ */
+async function pickFresh(
+  session: DesktopSession,
+  page: GridPage,
+  file: string,
+  what: string,
+  firstHeader: string,
+  firstCell: string,
+  formerCell?: { row: number; left: number },
+): Promise<void> {
+  const picked = Date.now()
+  await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o')
+  await answerChooser(session.display, file)
+  const fresh = await page.until<GridState | null>(waitLimitMs, gridState(`(v) => v.firstHeader === ${JSON.stringify(firstHeader)}
+    && !!v.firstRow && v.firstRow.loaded && v.firstRow.index === 1`))
+  const state = fresh.value
+  console.log(`     (${what}: first cells ${((Date.now() - picked) / 1000).toFixed(1)} s after Ctrl+O)`)
+  check(
+    `${what}, picked in the chooser, shows its first header and its first row's cells from the first column on`,
+    fresh.done && state?.firstRow?.number === '1' && state.firstRow.cols[0] === 1 && state.firstRow.cells[0] === firstCell,
+    state,
+  )
+  check(`${what} starts at its first row and column`, !!state && state.scrollTop === 0 && state.scrollLeft === 0, state)
+  check(`no cell of ${what} is active and no menu is open`, !!state && state.selected === 0 && !state.menu, state)
+  check(`the grid of ${what} has the keyboard focus`, !!state?.focused, state)
+  if (formerCell) {
+    // Where the other file's active cell stood, nothing is marked: a position there is not one here.
+    const there = await page.until<GridState | null>(waitLimitMs, gridState(`(v) => {
+      const s = scroller()
+      s.scrollTop = ${(formerCell.row - 1) * rowHeight}
+      s.scrollLeft = ${formerCell.left}
+      return !!v.firstRow && v.firstRow.loaded && v.firstRow.index === ${formerCell.row} && v.scrollLeft === ${formerCell.left}
+    }`))
+    check(`scrolled to where the other file's active cell stood, ${what} marks no cell`, there.done && there.value?.selected === 0, there.value)
+    const back = await page.until<GridState | null>(waitLimitMs, gridState(`(v) => {
+      const s = scroller()
+      s.scrollTop = 0
+      s.scrollLeft = 0
+      return !!v.firstRow && v.firstRow.index === 1 && v.scrollLeft === 0
+    }`))
+    check(`${what} scrolls back to its first row and column`, back.done, back.value)
+  }
+  await page.key('Down')
+  const keyed = await page.until<{ row: number; col: number }[]>(waitLimitMs, `() => {
+    const shown = selected(grid())
+    return { done: shown.length === 1 && shown[0].row === 1 && shown[0].col === 1, value: shown }
+  }`)
+  check(`ArrowDown then reaches the grid of ${what} and marks its first cell`, keyed.done, keyed.value)
+}
+
 async function newFileOverChangedView(): Promise<void> {
   await withFile(wideFile, async (session, page) => {
     const down = 100
@@ -106,28 +161,10 @@ async function newFileOverChangedView(): Promise<void> {
     if (!(await clickElement(page, 'a cell in view', cell))) return
     const active = await page.until<GridState | null>(waitLimitMs, gridState(`(v) => v.selected === 1`))
     check('a click makes the cell active', active.done, active.value)
-
-    const picked = Date.now()
-    await pressKeysOn(session.display, '^Tabrin$', 'ctrl+o')
-    await answerChooser(session.display, nullTextsFile)
-    const fresh = await page.until<GridState | null>(waitLimitMs, gridState(`(v) => v.firstHeader === 'row_index'
-      && !!v.firstRow && v.firstRow.loaded && v.firstRow.index === 1`))
-    const state = fresh.value
-    console.log(`     (the picked file's first cells ${((Date.now() - picked) / 1000).toFixed(1)} s after Ctrl+O)`)
-    check(
-      'a file picked in the chooser over it shows its first header and first row\'s cells',
-      fresh.done && state?.headers === 2 && state.firstRow?.number === '1' && state.firstRow.cells.join('|') === '0|∅',
-      state,
-    )
-    check('it starts at its first row and column', !!state && state.scrollTop === 0 && state.scrollLeft === 0, state)
-    check('no cell of it is active and no menu is open', !!state && state.selected === 0 && !state.menu, state)
-    check('its grid has the keyboard focus', !!state?.focused, state)
-    await page.key('Down')
-    const keyed = await page.until<{ row: number; col: number }[]>(waitLimitMs, `() => {
-      const shown = selected(grid())
-      return { done: shown.length === 1 && shown[0].row === 1 && shown[0].col === 1, value: shown }
-    }`)
-    check('ArrowDown then reaches the grid and marks its first cell', keyed.done, keyed.value)
+    // Narrower, but wider than the offset scrolled to, and with the active cell's row and column.
+    await pickFresh(session, page, otherWideFile, 'a file of 500 columns', 'int_0', '0', { row: down + 1, left: 15000 })
+    // From that file with its first cell active, to a file of two columns.
+    await pickFresh(session, page, nullTextsFile, 'a file of two columns', 'row_index', '0')
     await nullApartFromItsText(page)
   })
 }
