@@ -195,6 +195,10 @@ const claims: Claim[] = [
   { name: fixtures.benchNested, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   { name: fixtures.benchStrings, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'] },
   { name: fixtures.menuValues, rows: 2000, rowGroups: 1, codecs: ['SNAPPY'], leaves: 5 },
+  {
+    name: fixtures.nullTexts, rows: 30, rowGroups: 1, leaves: 2,
+    spotValues: [['word', 0, null], ['word', 1, 'null'], ['word', 2, 'word'], ['word', 27, null], ['word', 28, 'null']],
+  },
   { name: fixtures.benchGrid1m, bench: true, rows: 1000000, rowGroups: 9, codecs: ['SNAPPY'], leaves: 20 },
   { name: fixtures.benchWide20, bench: true, rows: 210, rowGroups: 1, codecs: ['SNAPPY'], leaves: 20 },
   { name: fixtures.benchWide2000, bench: true, rows: 210, rowGroups: 1, codecs: ['SNAPPY'], leaves: 2000 },

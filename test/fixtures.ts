@@ -109,6 +109,8 @@ export const decimalDigits = 'decimal-digits.parquet'
 
 /** 2,000 rows for the column menu in the real window: id, a struct of 21 distinct values, an integer list of 11 distinct values with nulls inside, doubles with NaN every 11th row and nulls; by DuckDB. */
 export const menuValues = 'menu-values.parquet'
+/** 30 rows whose word is a real null in 10 of them (rows 0, 3, ...), the text "null" in 10 and "word" in 10; by DuckDB. */
+export const nullTexts = 'null-texts.parquet'
 
 // Benchmark files: written by `make bench-fixtures` only; tests skip them when absent.
 

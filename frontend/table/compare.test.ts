@@ -28,9 +28,14 @@ describe('compareCells', () => {
     ['texts with case', 'a', 'B', -1],
     ['accented texts', 'é', 'f', -1],
     ['equal texts', 'same', 'same', 0],
-    ['a number against a big integer, by text', 10, 9n, -1],
-    ['a number against a text, by text', 2, '10', 1],
-    ['a date-time against a text, by text', day(0), 'A', 1],
+    ['a number against a big integer, by value', 10, 9n, 1],
+    ['a big integer against a number, by value', 9007199254740993n, 9007199254740992, 1],
+    ['a number against a text, numbers first', 2, '10', -1],
+    ['a text against a number, numbers first', '1', 100, 1],
+    ['a date-time against a text, date-times first', day(0), 'A', -1],
+    ['a boolean against a number, booleans first', true, -1, -1],
+    ['a text against bytes, texts first', 'z', new Uint8Array([1]), -1],
+    ['a list against a record, lists first', [1], { a: 1 }, -1],
     ['records by their text', { a: 1 }, { b: 2 }, 0],
     ['lists by their text', [1, 2], [1, 10], 1],
   ])('%s', (_name, a, b, expected) => {
@@ -49,6 +54,68 @@ describe('compareCells', () => {
     ['two invalid date-times', new Date(NaN), new Date(NaN), 0],
   ])('orders %s as one value after every number', (_name, a, b, expected) => {
     expect(sign(compareCells(a, b))).toBe(expected)
+  })
+})
+
+describe('values of mixed kinds', () => {
+  const mixed: ColumnValue[] = [
+    10, '5', 9, '10', 2.5, 'a', -1, '-1', 100, '9', 5n, -3n, NaN, true, false, new Date(0), new Date(NaN), '',
+    'B', 'é', new Uint8Array([2]), new Uint8Array([1, 0]), [1, 2], [], { a: 1 }, { type: 'Point', coordinates: [1, 2] },
+    null, undefined,
+  ]
+
+  it('compare in one total order: antisymmetric and transitive over every pair and triple', () => {
+    const order = (a: ColumnValue, b: ColumnValue) => sign(compareCells(a, b))
+    for (const a of mixed) {
+      for (const b of mixed) {
+        expect(order(a, b)).toBe(0 - order(b, a) + 0)
+        for (const c of mixed) {
+          if (order(a, b) <= 0 && order(b, c) <= 0) expect(order(a, c)).toBeLessThanOrEqual(0)
+          if (order(a, b) === 0 && order(b, c) === 0) expect(order(a, c)).toBe(0)
+        }
+      }
+    }
+  })
+
+  // A JSON column whose numbers and texts would order 10 < "5" < 9 < 10 by their plain texts.
+  const json: ColumnValue[] = [10, '5', 9, '10', 2.5, 'a', -1, '-1', 100, '9']
+  const ascending: ColumnValue[] = [-1, 2.5, 9, 10, 100, '-1', '10', '5', '9', 'a']
+  const rowsOf = (values: readonly ColumnValue[]) => Array.from({ length: values.length }, (_, r) => r)
+  const next = random(33)
+  const shuffled = (values: readonly ColumnValue[]) => {
+    const copy = [...values]
+    for (let k = copy.length - 1; k > 0; k--) {
+      const j = next() % (k + 1)
+      ;[copy[k], copy[j]] = [copy[j], copy[k]]
+    }
+    return copy
+  }
+  /** Each value once, in the order first met. */
+  const distinctInOrder = (values: readonly ColumnValue[]) => values.filter((value, k) => k === 0 || value !== values[k - 1])
+  const sortsAsc: SortKey[] = [{ column: 'v', direction: 'asc' }]
+  const byRows = (values: ColumnValue[], rows: readonly number[]) => rows.map((r) => values[r])
+  type Path = (values: ColumnValue[]) => Promise<ColumnValue[]>
+  const paths: [string, number, Path][] = [
+    ['compareCells in a stable sort', 1, async (values) => [...values].sort(compareCells)],
+    ['rowComparator', 1, async (values) => byRows(values, rowsOf(values).sort(rowComparator(sortsAsc, new Map([['v', values]]))))],
+    // Enough rows for the text keys, which leave the numbers to the comparator.
+    ['the keyed sort at once', 1_200, async (values) =>
+      byRows(values, sortAtOnce(rowsOf(values), keyedSorter(sortsAsc, new Map([['v', values]]), rowsOf(values))!))],
+    ['the keyed sort in slices', 12_000, async (values) =>
+      byRows(values, await sortInSlicesBy(rowsOf(values), keyedSorter(sortsAsc, new Map([['v', values]]), rowsOf(values))!, () => false))],
+    ['the group order', 1, async (values) =>
+      groupRowIndices(rowsOf(values), [{ column: 'v' }], new Map([['v', values]])).map((group) => group.key)],
+    ['the value list', 1, async (values) => distinctValues(values, values.length)],
+  ]
+
+  // The number 10 and the text 10 share a value key, and so one group and one entry of the value
+  // list, which stands where the value of the lower kind goes, whichever of them comes first.
+  const keyed: ColumnValue[] = [-1, 2.5, 9, 10, 100, '5', 'a']
+  it.each(paths)('sort alike whatever the row order, each kind in a rank of its own: %s', async (name, repeats, path) => {
+    const base = Array.from({ length: repeats }, () => json).flat()
+    for (const rows of [base, [...base].reverse(), shuffled(base), shuffled(base)]) {
+      expect(distinctInOrder(await path(rows))).toEqual(name.startsWith('the group') || name.startsWith('the value') ? keyed : ascending)
+    }
   })
 })
 

@@ -47,7 +47,15 @@ describe('matchesFilter', () => {
     ['not_contains on a miss', 'abc', when('not_contains', 'z'), true],
     ['in by plain text', 1, when('in', ['1', '2']), true],
     ['in on a miss', 3, when('in', ['1', '2']), false],
-    ['in matching null by its text', null, when('in', ['null']), true],
+    ['in not matching null by the text null', null, when('in', ['null']), false],
+    ['in matching null by a null', null, when('in', [null]), true],
+    ['in matching absent by a null', undefined, when('in', [null]), true],
+    ['in not matching the text null by a null', 'null', when('in', [null]), false],
+    ['in not matching the text (null) by a null', '(null)', when('in', [null]), false],
+    ['in matching the text null by its text', 'null', when('in', ['null']), true],
+    ['in matching an invalid date-time by one', new Date(NaN), when('in', [new Date(NaN)]), true],
+    ['in not matching an invalid date-time by its plain text', new Date(NaN), when('in', ['Invalid Date']), false],
+    ['in not matching the text Invalid Date by an invalid date-time', 'Invalid Date', when('in', [new Date(NaN)]), false],
     ['in with a value that is not a list', '1', when('in', '1'), false],
     ['in with bytes as the value', 1, when('in', new Uint8Array([1])), false],
     ['in matching a struct by its JSON text', { a: 1, b: 'x' }, when('in', ['{"a":1,"b":"x"}']), true],
@@ -58,7 +66,9 @@ describe('matchesFilter', () => {
     ['in matching a date-time by its plain text', date, when('in', [String(date)]), true],
     ['not_in on a value not in the list', 3, when('not_in', ['1', '2']), true],
     ['not_in on a value in the list', 2, when('not_in', ['1', '2']), false],
-    ['not_in on null, by its text', null, when('not_in', ['null']), false],
+    ['not_in keeping null when the text null is named', null, when('not_in', ['null']), true],
+    ['not_in on null, by a null', null, when('not_in', [null]), false],
+    ['not_in keeping the text null when a null is named', 'null', when('not_in', [null]), true],
     ['not_in leaving out a struct by its JSON text', { a: 1 }, when('not_in', ['{"a":1}']), false],
     ['not_in keeping another struct', { a: 2 }, when('not_in', ['{"a":1}']), true],
     ['not_in with a value that is not a list', '1', when('not_in', '1'), true],
@@ -104,7 +114,7 @@ describe('filterRowIndices', () => {
 
   it('keeps, with not_in, exactly the rows whose value is not one of those named', () => {
     const codes: ColumnValue[] = Array.from({ length: 20_000 }, (_, r) => (r % 97 === 0 ? null : r % 997))
-    const unticked = ['15', 'null', '996']
+    const unticked = ['15', null, '996']
     const kept = filterRowIndices(codes.length, [{ column: 'code', operator: 'not_in', value: unticked }], new Map([['code', codes]]))
     const expected = codes.flatMap((value, r) => (value === null || value === 15 || value === 996 ? [] : [r]))
     expect(kept).toEqual(expected)

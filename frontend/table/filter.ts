@@ -1,14 +1,14 @@
 import { type ColumnValue, isMissing, plainText } from './access/index.js'
 import { compareCells } from './compare.js'
 import type { ColumnTable, FilterCondition } from './pipeline.js'
-import { identityText } from './valueKey.js'
+import { type ValueIdentity, valueIdentity } from './valueKey.js'
 
 type CellTest = (cell: ColumnValue) => boolean
 
-function identityTexts(values: readonly ColumnValue[]): Set<string> {
-  const texts = new Set<string>()
-  for (let k = 0; k < values.length; k++) texts.add(identityText(values[k]))
-  return texts
+function identities(values: readonly ColumnValue[]): Set<ValueIdentity> {
+  const known = new Set<ValueIdentity>()
+  for (let k = 0; k < values.length; k++) known.add(valueIdentity(values[k]))
+  return known
 }
 
 const passAll: CellTest = () => true
@@ -46,15 +46,16 @@ function cellTest(condition: FilterCondition): CellTest {
       const needle = plainText(value).toLowerCase()
       return (cell) => !plainText(cell).toLowerCase().includes(needle)
     }
+    // By identity: the text "null" is no missing value, nor is a missing value's plain text one.
     case 'in': {
       if (!Array.isArray(value)) return passNone
-      const texts = identityTexts(value)
-      return (cell) => texts.has(identityText(cell))
+      const known = identities(value)
+      return (cell) => known.has(valueIdentity(cell))
     }
     case 'not_in': {
       if (!Array.isArray(value)) return passAll
-      const texts = identityTexts(value)
-      return (cell) => !texts.has(identityText(cell))
+      const known = identities(value)
+      return (cell) => !known.has(valueIdentity(cell))
     }
     default:
       return passAll

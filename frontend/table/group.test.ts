@@ -34,11 +34,21 @@ describe('groupRowIndices', () => {
     expect(entries.map((entry) => entry.rowIndices.map((p) => view[p]))).toEqual([[0, 2], [1, 4], [3]])
   })
 
-  it('puts a number and its text in one group keyed by the first met', () => {
-    const entries = groupRowIndices([0, 1], [{ column: 'g' }], table(['1', 1]))
-    expect(entries).toHaveLength(1)
-    expect(entries[0].key).toBe('1')
-    expect(entries[0].count).toBe(2)
+  it.each([[['1', 1, 'a']], [[1, '1', 'a']], [['a', '1', 1]]])(
+    'puts a number and its text in one group, keyed by the number and ordered as numbers are, whichever comes first: %j',
+    (values) => {
+      const entries = groupRowIndices([0, 1, 2], [{ column: 'g' }], table(values))
+      expect(entries.map((entry) => [entry.key, entry.label, entry.count])).toEqual([[1, '1', 2], ['a', 'a', 1]])
+    },
+  )
+
+  it('keeps a missing value apart from the texts "null" and "(null)"', () => {
+    const entries = groupRowIndices([0, 1, 2, 3, 4], [{ column: 'g' }], table(['null', null, '(null)', undefined, 'null']))
+    expect(entries.map((entry) => [entry.key, entry.label, entry.rowIndices])).toEqual([
+      ['(null)', '(null)', [2]],
+      ['null', 'null', [0, 4]],
+      [null, '(null)', [1, 3]],
+    ])
   })
 
   it.each<[string, ColumnValue[], [string, number, number[]][]]>([
@@ -63,8 +73,17 @@ describe('groupRowIndices', () => {
     expect(groupRowIndices([0], groups, table([1]))).toEqual([])
   })
 
-  it('fails on an invalid date-time', () => {
-    expect(() => groupRowIndices([0], [{ column: 'g' }], table([new Date(NaN)]))).toThrow()
+  it('groups invalid date-times as one value of their own, after the other date-times, labelled "Invalid Date"', () => {
+    const values = [new Date(NaN), new Date(86_400_000), null, new Date(NaN), 'Invalid Date', new Date(0)]
+    const entries = groupRowIndices(values.map((_, r) => r), [{ column: 'g' }], table(values))
+    expect(summary(entries)).toEqual([
+      ['1970-01-01T00:00:00.000Z', 1, [5]],
+      ['1970-01-02T00:00:00.000Z', 1, [1]],
+      ['Invalid Date', 2, [0, 3]],
+      ['Invalid Date', 1, [4]],
+      ['(null)', 1, [2]],
+    ])
+    expect(entries[3].key).toBe('Invalid Date')
   })
 })
 
@@ -91,10 +110,14 @@ describe('distinctValues', () => {
   it('sorts nulls last', () => {
     const one = { a: 1 }
     const two = { a: 2 }
-    // Records order by their plain text, "[object Object]", which collates before digits.
+    // Records come after numbers, and among themselves order by their plain text, "[object Object]".
     const distinct = distinctValues([undefined, 3, one, two, 1, { a: 1 }])
-    expect(distinct).toEqual([one, two, 1, 3, undefined])
-    expect(distinct[0]).toBe(one)
+    expect(distinct).toEqual([1, 3, one, two, undefined])
+    expect(distinct[2]).toBe(one)
+  })
+
+  it('keeps null apart from the text "null", and takes of a number and its text the number', () => {
+    expect(distinctValues(['null', null, '7', 7, undefined, 'null'])).toEqual([7, 'null', null])
   })
 
   it('keeps 21 distinct structs apart', () => {
@@ -102,7 +125,8 @@ describe('distinctValues', () => {
     expect(distinctValues(structs)).toHaveLength(21)
   })
 
-  it('fails on an invalid date-time', () => {
-    expect(() => distinctValues([new Date(NaN)])).toThrow()
+  it('lists invalid date-times as one value after the other date-times', () => {
+    const distinct = distinctValues([new Date(NaN), new Date(5), new Date(NaN), new Date(1)])
+    expect(distinct.map((value) => (value as Date).getTime())).toEqual([1, 5, NaN])
   })
 })

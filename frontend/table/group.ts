@@ -1,7 +1,7 @@
 import type { ColumnValue } from './access/index.js'
-import { compareCells } from './compare.js'
+import { compareCells, leastOf } from './compare.js'
 import type { ColumnTable, GroupColumn, GroupEntry } from './pipeline.js'
-import { valueKey } from './valueKey.js'
+import { distinctKey, type ValueIdentity, valueKey } from './valueKey.js'
 
 /** The value lists of the column menu hold at most this many values. */
 export const distinctValueLimit = 500
@@ -14,8 +14,8 @@ function orderByValue(values: readonly ColumnValue[]): number[] {
 }
 
 /**
- * Groups a view by its first group column: one group per value key, ordered ascending by value
- * (the null group last), rows inside a group in view order.
+ * Groups a view by its first group column: one group per distinct key, ordered ascending by the
+ * least of its values (the null group last), rows inside a group in view order.
  */
 export function groupRowIndices(
   view: ArrayLike<number>,
@@ -25,20 +25,21 @@ export function groupRowIndices(
   if (groups.length === 0) return []
   const values = columns.get(groups[0].column)
   if (values === undefined) return []
-  const bucketOf = new Map<string, number>()
-  const keys: string[] = []
+  const bucketOf = new Map<ValueIdentity, number>()
   const firstValues: ColumnValue[] = []
   const buckets: number[][] = []
   for (let position = 0; position < view.length; position++) {
     const value = values[view[position]]
-    const key = valueKey(value)
+    const key = distinctKey(value)
     let bucket = bucketOf.get(key)
     if (bucket === undefined) {
       bucket = buckets.length
       bucketOf.set(key, bucket)
-      keys.push(key)
       firstValues.push(value)
       buckets.push([])
+    } else if (typeof value !== typeof firstValues[bucket] || typeof value === 'object') {
+      // Values of one scalar kind that share a key are equal: only the others may need the least.
+      firstValues[bucket] = leastOf(firstValues[bucket], value)
     }
     buckets[bucket].push(position)
   }
@@ -48,7 +49,7 @@ export function groupRowIndices(
     const bucket = order[k]
     entries[k] = {
       key: firstValues[bucket],
-      label: keys[bucket],
+      label: valueKey(firstValues[bucket]),
       count: buckets[bucket].length,
       rowIndices: buckets[bucket],
       expanded: false,
@@ -57,18 +58,26 @@ export function groupRowIndices(
   return entries
 }
 
-/** The first `limit` distinct values in file order (by value key), then sorted ascending. */
+/**
+ * The first `limit` distinct values in file order (by distinct key, each the least of the values
+ * that share it among the rows walked), then sorted ascending.
+ */
 export function distinctValues(
   values: ArrayLike<ColumnValue>,
   limit: number = distinctValueLimit,
 ): ColumnValue[] {
-  const seen = new Set<string>()
+  const seen = new Map<ValueIdentity, number>()
   const taken: ColumnValue[] = []
-  for (let row = 0; row < values.length && taken.length < limit; row++) {
+  for (let row = 0; row < values.length; row++) {
     const value = values[row]
-    const key = valueKey(value)
-    if (seen.has(key)) continue
-    seen.add(key)
+    const key = distinctKey(value)
+    const known = seen.get(key)
+    if (known !== undefined) {
+      if (typeof value !== typeof taken[known] || typeof value === 'object') taken[known] = leastOf(taken[known], value)
+      continue
+    }
+    if (taken.length === limit) break
+    seen.set(key, taken.length)
     taken.push(value)
   }
   return sortedValues(taken)

@@ -6,6 +6,7 @@ export {
   type ReadFailure,
   bufferByteSource,
   columnFailure,
+  failureText,
   failureTexts,
   isMissing,
   plainText,
@@ -22,7 +23,16 @@ export {
   emptyPipeline,
 } from './pipeline.js'
 export { yieldToEventLoop } from './schedule.js'
-export { identityText, valueKey } from './valueKey.js'
+export {
+  distinctKey,
+  identityText,
+  invalidDateIdentity,
+  invalidDateKey,
+  type ValueIdentity,
+  valueIdentity,
+  valueOfIdentity,
+} from './valueKey.js'
+export { leastOf } from './compare.js'
 export { jsonText } from './jsonText.js'
 export { distinctValueLimit, sortedValues } from './group.js'
 export type { TableData } from './tableData.js'

@@ -46,7 +46,10 @@ export interface TablePipeline {
 
 /** One computed group over a view. */
 export interface GroupEntry {
-  /** The group column's value of the group's first row in view order. */
+  /**
+   * The least of the group column's values in the group (values that share a key, such as the
+   * number 10 and the text 10, are one group, which goes where the least of them goes).
+   */
   readonly key: ColumnValue
   /** `valueKey` of `key`. */
   readonly label: string

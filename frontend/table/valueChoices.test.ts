@@ -39,8 +39,20 @@ describe('collectValueChoices', () => {
     expect(distinct?.every((value, k) => Object.is(value, [...firsts.values()][k]))).toBe(true)
   })
 
-  it('fails on an invalid date-time, as the value list does', async () => {
-    const values = Array.from({ length: 1_000 }, (_, r) => (r === 900 ? new Date(NaN) : day(r)))
-    await expect(collectValueChoices(values)).rejects.toThrow()
+  it('lists an invalid date-time as one value of its own, after the others', async () => {
+    const values = Array.from({ length: 1_000 }, (_, r) => (r === 100 || r === 700 ? new Date(NaN) : day(r)))
+    const choices = await collectValueChoices(values)
+    expect(choices.distinct).toHaveLength(999)
+    expect(choices.values).toHaveLength(500)
+    expect(choices.distinct?.filter((value) => Number.isNaN((value as Date).getTime()))).toHaveLength(1)
+    const short = await collectValueChoices([day(2), new Date(NaN), day(1), new Date(NaN)])
+    expect(short.values.map((value) => (value as Date).getTime())).toEqual([day(1).getTime(), day(2).getTime(), NaN])
+  })
+
+  it('keeps, of a number and its text, the number, whichever comes first', async () => {
+    const values = ['3', 3, null, ...Array.from({ length: 600 }, (_, r) => `t${r}`), 't0', 3]
+    const { distinct } = await collectValueChoices(values)
+    expect(distinct?.slice(0, 3)).toEqual([3, null, 't0'])
+    expect(distinct).toHaveLength(602)
   })
 })

@@ -1,7 +1,8 @@
 import { type ColumnValue, isMissing } from './access/index.js'
+import { leastOf } from './compare.js'
 import { distinctValueLimit, distinctValues } from './group.js'
 import { yieldToEventLoop } from './schedule.js'
-import { valueKey } from './valueKey.js'
+import { distinctKey, invalidDateIdentity } from './valueKey.js'
 
 /**
  * What the value filter chooses from: the value list, every distinct value of the column where
@@ -11,7 +12,7 @@ import { valueKey } from './valueKey.js'
 export interface ValueChoices {
   /** The first `distinctValueLimit` distinct values in file order, sorted: the list shown. */
   values: ColumnValue[]
-  /** Every distinct value (the first met of each value key) in file order; null past `distinctCountLimit`. */
+  /** Every distinct value (of each distinct key, the least) in the order first met; null past `distinctCountLimit`. */
   distinct: readonly ColumnValue[] | null
   /** The column's values, one per file row. */
   column: ArrayLike<ColumnValue>
@@ -26,17 +27,15 @@ const missingKey = Symbol('missing')
 
 /**
  * The key of a value when every present value of the column is of one kind: the value itself
- * (a date-time its time), which tells values apart as their value keys do, without making a text
- * for each row. Null for a value of another kind than `kind`.
+ * (a date-time its time), which tells values apart as their distinct keys do, without making a
+ * text for each row. Null for a value of another kind than `kind`.
  */
 function sameKindKey(value: ColumnValue, kind: string): unknown {
   if (isMissing(value)) return missingKey
   if (value instanceof Date) {
     if (kind !== 'date') return null
     const time = value.getTime()
-    // As the value key does: an invalid date-time has no key.
-    if (time !== time) throw new RangeError('Invalid time value')
-    return time
+    return time === time ? time : invalidDateIdentity
   }
   return typeof value === kind ? value : null
 }
@@ -48,15 +47,17 @@ function kindOf(value: ColumnValue): string | null {
 }
 
 /**
- * The distinct values of the column by their keys, the first met of each in file order, up to
+ * The distinct values of the column by their keys, in the order first met, each the least of
+ * the values that share its key (the first met where `sharedKeysAreEqual`), up to
  * `distinctCountLimit`, null past it, or undefined when `keyOf` meets a value it has no key for;
  * yields between steps of rows.
  */
 async function distinctByKeys(
   values: ArrayLike<ColumnValue>,
   keyOf: (value: ColumnValue) => unknown,
+  sharedKeysAreEqual: boolean,
 ): Promise<ColumnValue[] | null | undefined> {
-  const keys = new Set<unknown>()
+  const keys = new Map<unknown, number>()
   const distinct: ColumnValue[] = []
   for (let start = 0; start < values.length; start += rowsPerStep) {
     if (start > 0) await yieldToEventLoop()
@@ -65,9 +66,13 @@ async function distinctByKeys(
       const value = values[row]
       const key = keyOf(value)
       if (key === null) return undefined
-      if (keys.has(key)) continue
+      const known = keys.get(key)
+      if (known !== undefined) {
+        if (!sharedKeysAreEqual) distinct[known] = leastOf(distinct[known], value)
+        continue
+      }
       if (keys.size === distinctCountLimit) return null
-      keys.add(key)
+      keys.set(key, distinct.length)
       distinct.push(value)
     }
   }
@@ -83,11 +88,12 @@ async function allDistinct(values: ArrayLike<ColumnValue>): Promise<ColumnValue[
   }
   if (kind !== null) {
     const sameKind = kind
-    const distinct = await distinctByKeys(values, (value) => sameKindKey(value, sameKind))
+    // Values of one kind that share a key are equal: no need to keep the least.
+    const distinct = await distinctByKeys(values, (value) => sameKindKey(value, sameKind), true)
     if (distinct !== undefined) return distinct
   }
-  // Kinds mixed, or nested values: a number and its text share a value key, so go by the keys.
-  return (await distinctByKeys(values, valueKey)) ?? null
+  // Kinds mixed, or nested values: a number and its text share a key, so go by the keys.
+  return (await distinctByKeys(values, distinctKey, false)) ?? null
 }
 
 /** The value choices of a whole column. */

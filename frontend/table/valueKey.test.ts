@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../parquet/columnValue.js'
-import { identityText, valueKey } from './valueKey.js'
+import { distinctKey, identityText, valueIdentity, valueKey, valueOfIdentity } from './valueKey.js'
 
 describe('valueKey', () => {
   it.each<[string, ColumnValue, string]>([
@@ -32,7 +32,23 @@ describe('valueKey', () => {
     expect(identityText(value)).toBe(text)
   })
 
-  it('fails for an invalid date-time', () => {
-    expect(() => valueKey(new Date(NaN))).toThrow()
+  it('labels an invalid date-time "Invalid Date"', () => {
+    expect(valueKey(new Date(NaN))).toBe('Invalid Date')
+  })
+
+  it.each<[string, ColumnValue, ColumnValue]>([
+    ['null and the text null', null, 'null'],
+    ['null and the text (null)', null, '(null)'],
+    ['absent and the text undefined', undefined, 'undefined'],
+    ['an invalid date-time and its plain text', new Date(NaN), 'Invalid Date'],
+  ])('tells %s apart, for distinct values and for filters', (_name, value, text) => {
+    expect(distinctKey(value)).not.toBe(distinctKey(text))
+    expect(valueIdentity(value)).not.toBe(valueIdentity(text))
+    expect(valueIdentity(valueOfIdentity(valueIdentity(value)))).toBe(valueIdentity(value))
+  })
+
+  it('tells null and absent alike', () => {
+    expect(distinctKey(null)).toBe(distinctKey(undefined))
+    expect(valueIdentity(null)).toBe(valueIdentity(undefined))
   })
 })

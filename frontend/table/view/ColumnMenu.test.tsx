@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import userEvent from '@testing-library/user-event'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../parquet/columnValue.js'
-import { type FilterCondition, valueKey } from '../index.js'
+import { type FilterCondition, distinctKey } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
 
 type Callback = 'onClose' | 'onSortAsc' | 'onSortDesc' | 'onSortClear' | 'onFilterClear' | 'onGroupToggle'
@@ -19,8 +19,8 @@ interface Setup {
 }
 
 /** The distinct values of rows by their value keys, the first met of each. */
-const distinctOf = (rows: ColumnValue[]) => [...new Map(rows.map((value) => [valueKey(value), value])).keys()]
-  .map((key) => rows.find((value) => valueKey(value) === key))
+const distinctOf = (rows: ColumnValue[]) => [...new Map(rows.map((value) => [distinctKey(value), value])).keys()]
+  .map((key) => rows.find((value) => distinctKey(value) === key))
 
 function renderMenu({ props = {}, values = ['a', 'b', 'c'], column, keepsDistinct = true }: Setup = {}) {
   const calls: string[] = []
@@ -262,6 +262,40 @@ describe('ColumnMenu value filter', () => {
     expect(menu.rows()).toEqual([['1', false], ['2', true], ['3', false]])
   })
 
+  it.each<[string, string, ColumnValue[]]>([
+    ['unticking "(null)" keeps the text "null"', '(null)', ['a', 'null']],
+    ['unticking "null" keeps the missing values', 'null', ['a', null]],
+  ])('%s', async (_name, untick, kept) => {
+    const menu = renderMenu({ values: ['a', 'null', null] })
+    await menu.openLoadedPanel()
+    expect(menu.rows()).toEqual([['a', true], ['null', true], ['(null)', true]])
+    await menu.user.click(screen.getByText(untick))
+    expect(menu.rows().filter(([, ticked]) => !ticked)).toEqual([[untick, false]])
+    await menu.apply()
+    expect(menu.filtersSet).toEqual([inFilter(kept)])
+  })
+
+  it('ticks a missing value and the text "null" apart when reopened under a filter', async () => {
+    const menu = renderMenu({ props: { activeFilter: inFilter([null]) }, values: ['null', null] })
+    await menu.openLoadedPanel()
+    expect(menu.rows()).toEqual([['null', false], ['(null)', true]])
+  })
+
+  it('lists an invalid date-time as "Invalid Date", a value of its own, which a filter keeps or drops', async () => {
+    const menu = renderMenu({ values: [new Date(0), new Date(NaN), 'Invalid Date'] })
+    await menu.openLoadedPanel()
+    expect(menu.rows()).toEqual([['"1970-01-01T00:00:00.000Z"', true], ['Invalid Date', true], ['Invalid Date', true]])
+    await menu.user.click(menu.boxes()[2])
+    await menu.apply()
+    const [filter] = menu.filtersSet
+    expect(filter.operator).toBe('in')
+    const kept = filter.value as ColumnValue[]
+    expect(kept).toHaveLength(2)
+    // A valid date-time by its plain text, as the filter has always named it.
+    expect(kept[0]).toBe(String(new Date(0)))
+    expect(Number.isNaN((kept[1] as Date).getTime())).toBe(true)
+  })
+
   it('sets an empty "in" filter after "Select none"', async () => {
     const menu = renderMenu()
     await menu.openLoadedPanel()
@@ -311,19 +345,23 @@ describe('ColumnMenu value filter', () => {
     expect(menu.rows().map(([label]) => label)).toEqual(labels)
   })
 
-  it('keeps "Loading values..." after a failed list, and "Apply filter" does nothing', async () => {
-    const menu = renderMenu({ values: () => Promise.reject(new Error('read failed')) })
+  it('tells why a list could not be made, in place of "Loading values...", and cannot apply a filter', async () => {
+    const menu = renderMenu({ values: () => Promise.reject(new Error('parquet column chunk damaged')) })
     await menu.openPanel()
-    await act(async () => undefined)
-    expect(screen.getByText('Loading values...')).toBeTruthy()
+    expect((await screen.findByRole('alert')).textContent).toBe('parquet column chunk damaged')
+    expect(screen.queryByText('Loading values...')).toBeNull()
+    expect(screen.queryAllByRole('checkbox')).toHaveLength(0)
+    expect((screen.getByText('Apply filter') as HTMLButtonElement).disabled).toBe(true)
     await menu.apply()
     expect(menu.calls).toEqual([])
+    expect(menu.filtersSet).toEqual([])
     expect(screen.getByRole('menu')).toBeTruthy()
   })
 
-  it('does nothing on "Apply filter" while the list is loading', async () => {
+  it('cannot apply a filter while the list is loading', async () => {
     const menu = renderMenu({ values: () => pending<ColumnValue[]>().promise })
     await menu.openPanel()
+    expect((screen.getByText('Apply filter') as HTMLButtonElement).disabled).toBe(true)
     await menu.apply()
     expect(menu.calls).toEqual([])
   })

@@ -1,5 +1,5 @@
 import { type ReactNode, type RefObject, type SyntheticEvent, useEffect, useRef, useState } from 'react'
-import { type FilterCondition, identityText, type SortDirection, type ValueChoices } from '../index.js'
+import { type FilterCondition, type SortDirection, type ValueChoices, valueIdentity } from '../index.js'
 import { menuStyles } from './menuStyles.js'
 import { useMenuPlacement } from './useMenuPlacement.js'
 import { useValueList, type ValueList } from './useValueList.js'
@@ -97,25 +97,27 @@ interface ValueFilterPanelProps {
 }
 
 function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelProps) {
-  const { choices, ticks, loading, tick } = list
+  const { choices, ticks, loading, error, tick } = list
   const { shown, searching } = useShownValues(choices, search)
   let area: ReactNode = null
   let note: string | null = null
   if (loading) {
     area = <div style={menuStyles.filterLoading}>Loading values...</div>
+  } else if (error !== null) {
+    area = <div role="alert" style={{ ...menuStyles.filterLoading, ...menuStyles.filterError }}>{error}</div>
   } else if (choices !== null) {
     note = searching ? 'Searching values...' : shown === null ? null : partialNote(choices, search, shown)
   }
   if (!loading && shown !== null) {
     area = shown.values.map((value, index) => {
-      const text = identityText(value)
+      const identity = valueIdentity(value)
       return (
         <label key={index} style={menuStyles.filterItem}>
           <input
             type="checkbox"
             style={menuStyles.checkbox}
-            checked={isTicked(ticks, text)}
-            onChange={(event) => tick(text, event.currentTarget.checked)}
+            checked={isTicked(ticks, identity)}
+            onChange={(event) => tick(identity, event.currentTarget.checked)}
           />
           <span style={menuStyles.filterValue}>{valueLabel(value)}</span>
         </label>
@@ -141,7 +143,15 @@ function ValueFilterPanel({ list, search, onSearch, onApply }: ValueFilterPanelP
       </div>
       {note !== null && <div role="status" style={menuStyles.filterNote}>{note}</div>}
       <div style={listStyle}>{area}</div>
-      <button type="button" style={menuStyles.applyButton} onClick={onApply}>Apply filter</button>
+      {/* Without a list there is no filter to apply: the button says so rather than doing nothing. */}
+      <button
+        type="button"
+        style={choices === null ? { ...menuStyles.applyButton, ...menuStyles.applyButtonDisabled } : menuStyles.applyButton}
+        disabled={choices === null}
+        onClick={onApply}
+      >
+        Apply filter
+      </button>
     </div>
   )
 }

@@ -522,6 +522,49 @@ describe('TableView with many columns', () => {
     expect(selected.textContent).toBe('0:1999')
   })
 
+  it.each([
+    ['through the loading state', true],
+    ['straight from the other summary', false],
+  ])('starts a file opened over another at its first row and column, drawn, with no active cell, no menu and the grid focused (%s)', (_name, loads) => {
+    columnMenuMock.mockImplementation(() => <div role="menu" />)
+    const before = fakeTable(5000, namesOf(2000), {
+      getRow: wideRow,
+      pipeline: { sorts: [{ column: 'c0', direction: 'asc' }], filters: [], groups: [{ column: 'c1' }] },
+    })
+    const { rerender } = showTable(before)
+    const scroller = scrollElement()
+    scroller.scrollTop = 32 * 3000
+    fireEvent.scroll(scroller)
+    scrollSideways(15_000)
+    fireEvent.click(within(rowsShown()[4]).getAllByRole('gridcell')[2])
+    fireEvent.contextMenu(screen.getAllByRole('columnheader')[1], { clientX: 30, clientY: 30 })
+    expect(screen.getByRole('grid').querySelector('[aria-selected=true]')).not.toBeNull()
+    expect(screen.getByRole('menu')).toBeTruthy()
+    ;(document.activeElement as HTMLElement | null)?.blur()
+    if (loads) {
+      useTableDataMock.mockReturnValue(fakeTable(0, [], { metadata: null, loading: true }))
+      rerender(<TableView data={bytes} />)
+    }
+    const after = fakeTable(300, namesOf(300), { getRow: wideRow })
+    useTableDataMock.mockReturnValue(after)
+    rerender(<TableView data={bytes} />)
+    const grid = screen.getByRole('grid')
+    expect(screen.getAllByRole('columnheader')[0].title).toBe('c0')
+    expect(rowNumbers()[0]).toBe('1')
+    expect(cellsOfRow(rowsShown()[0])[0].textContent).toBe('0:0')
+    expect(colIndices(rowsShown()[0])[0]).toBe(1)
+    expect(grid.querySelector('[aria-selected=true]')).toBeNull()
+    expect(screen.queryByRole('menu')).toBeNull()
+    expect(document.activeElement).toBe(grid)
+    expect([scrollElement().scrollTop, scrollElement().scrollLeft]).toEqual([0, 0])
+    // Only the new file's first rows were asked for.
+    expect(vi.mocked(after.ensureRange).mock.calls.every(([start]) => start === 0)).toBe(true)
+    // The keys reach the grid and start at the first cell.
+    fireEvent.keyDown(grid, { key: 'ArrowDown' })
+    expect(grid.querySelector('[aria-selected=true]')?.getAttribute('aria-colindex')).toBe('1')
+    expect(grid.querySelector('[aria-selected=true]')?.closest('[role=row]')?.getAttribute('aria-rowindex')).toBe('1')
+  })
+
   it('resizes a column and moves the columns after it', () => {
     showWide(2000)
     scrollSideways(60 + 150 * 1000)

@@ -38,11 +38,20 @@ interface MenuState {
   y: number
   /** Counts the openings, so that each one is a fresh menu with fresh local state. */
   opening: number
+  /** The summary of the file it was opened on: a menu of one file is never shown over another. */
+  file: MetadataSummary | null
 }
 
 const shimmerKeyframes = '@keyframes tabrin-shimmer { 0% { background-position: 200% 0 } 100% { background-position: -200% 0 } }'
 
 const noKeys: readonly string[] = []
+
+/** Whether the focused element is one that keys type into. */
+function takesText(element: Element | null): boolean {
+  if (!(element instanceof HTMLElement)) return false
+  return element.isContentEditable || element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement
+    || (element instanceof HTMLInputElement && !['button', 'checkbox', 'radio', 'submit', 'reset', 'file'].includes(element.type))
+}
 
 /** Every column in the group list bears the mark, though only the first one groups. */
 const inGroups = (pipeline: TablePipeline, column: string) => pipeline.groups.some((group) => group.column === column)
@@ -60,6 +69,14 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
   useEffect(() => {
     if (metadata !== null) onMetadataLoadRef.current?.(metadata)
   }, [metadata])
+  // A newly opened file's grid takes the keys at once: after a pick in the open dialog the focus
+  // is on the page's body, or on the Open button, where the arrows would reach nothing. A text
+  // field keeps it.
+  useEffect(() => {
+    const grid = containerRef.current
+    if (metadata === null || grid === null || takesText(document.activeElement)) return
+    grid.focus({ preventScroll: true })
+  }, [metadata, containerRef])
 
   const keys = useMemo(() => columns ?? metadata?.columns.map((column) => column.name) ?? noKeys, [columns, metadata])
   const layout = useColumnLayout(keys)
@@ -81,7 +98,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     const index = visibleColumns.findIndex((column) => column.key === dragState.dragKey)
     return index < 0 ? null : index
   }, [dragState.dragKey, visibleColumns])
-  const columnWindow = useColumnWindow(visibleColumns, rowNumWidth, size.width, scrollEl, dragged)
+  const columnWindow = useColumnWindow(visibleColumns, rowNumWidth, size.width, scrollEl, dragged, metadata)
   const onScroll = useCallback(() => {
     virtual.onScroll()
     columnWindow.onScroll()
@@ -105,7 +122,7 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     () => (flat ? (row: number) => flat[row]?.type === 'row' : undefined),
     [flat],
   )
-  const { activeCell, handleKeyDown, handleCellClick } = useActiveCell(scrollIntoView, isSelectable)
+  const { activeCell, handleKeyDown, handleCellClick } = useActiveCell(scrollIntoView, isSelectable, metadata)
 
   const tableRef = useRef<TableData>(table)
   useLayoutEffect(() => {
@@ -126,11 +143,16 @@ export function TableView({ file, data, url, source, columns, onMetadataLoad, cl
     }
   }, [startIndex, endIndex, rowCount, renderTick, flat, shownColumns])
 
-  const [menu, setMenu] = useState<MenuState | null>(null)
+  const [menuState, setMenu] = useState<MenuState | null>(null)
+  const menu = menuState !== null && menuState.file === metadata ? menuState : null
   const openings = useRef(0)
+  const metadataRef = useRef(metadata)
+  useLayoutEffect(() => {
+    metadataRef.current = metadata
+  })
   const openMenu = useCallback((column: string, x: number, y: number) => {
     openings.current += 1
-    setMenu({ column, x, y, opening: openings.current })
+    setMenu({ column, x, y, opening: openings.current, file: metadataRef.current })
   }, [])
   const closeMenu = useCallback(() => {
     // The menu's own controls hold the focus as it goes, which would leave it on the page's

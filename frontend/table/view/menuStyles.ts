@@ -85,6 +85,8 @@ export const menuStyles = {
   /** A list with values keeps two of them in view however little room the window leaves. */
   filterListWithValues: { minHeight: 48 },
   filterLoading: { padding: 12, textAlign: 'center', color: mutedText, fontSize: 12 },
+  /** Laid over `filterLoading`: a list that could not be made, in the grid's failure colour. */
+  filterError: { color: '#ef4444', overflowWrap: 'anywhere' },
   filterItem: { display: 'flex', alignItems: 'center', gap: 6, padding: '3px 8px', cursor: 'pointer', fontSize: 12 },
   checkbox: { margin: 0, flexShrink: 0, cursor: 'pointer' },
   filterValue: { minWidth: 0, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' },
@@ -99,4 +101,5 @@ export const menuStyles = {
     fontSize: 12,
     fontWeight: 500,
   },
+  applyButtonDisabled: { opacity: 0.5, cursor: 'default' },
 } satisfies Record<string, CSSProperties>

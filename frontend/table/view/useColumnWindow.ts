@@ -1,4 +1,4 @@
-import { type CSSProperties, type RefObject, useCallback, useMemo, useRef, useState } from 'react'
+import { type CSSProperties, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { gapStyleOf } from './columnGaps.js'
 import type { LayoutColumn } from './columnLayout.js'
 import { type ColumnRange, columnOffsets, columnRange, columnSlots, gapAfter } from './columnWindow.js'
@@ -27,10 +27,19 @@ interface ColumnWindow {
 
 const sameRange = (a: ColumnRange, b: ColumnRange) => a.start === b.start && a.end === b.end
 
+interface ScrollPosition {
+  /** The reset key the position was taken under: under another it stands for nothing. */
+  key: unknown
+  left: number
+  width: number
+}
+
 /**
  * Which of the visible columns to render for the scroll element's horizontal offset: those in
  * view and a few on each side, with `pinned` (a visible position, or null) rendered wherever it
- * lies. Renders again only when a scroll changes that set.
+ * lies. Renders again only when a scroll changes that set. A new `resetKey` (compared by
+ * identity; the grid passes the file's summary) starts at the first column: the position
+ * scrolled to in another file is forgotten, and the scroll element goes back to the left edge.
  */
 export function useColumnWindow(
   columns: readonly LayoutColumn[],
@@ -38,22 +47,28 @@ export function useColumnWindow(
   containerWidth: number,
   scrollEl: RefObject<HTMLElement | null>,
   pinned: number | null,
+  resetKey?: unknown,
 ): ColumnWindow {
   const offsets = useMemo(() => columnOffsets(columns), [columns])
   // The scroll position is kept outside the state: a sideways step within the rendered columns draws nothing.
-  const scroll = useRef({ left: 0, width: 0 })
+  const scroll = useRef<ScrollPosition>({ key: resetKey, left: 0, width: 0 })
   const [, setRangeShown] = useState<ColumnRange>({ start: 0, end: 0 })
   const element = scrollEl.current
-  const width = viewportExtent(element ? element.clientWidth : null, scroll.current.width, containerWidth)
-  const range = columnRange(offsets, scroll.current.left, width, rowNumWidth)
+  const position = scroll.current.key === resetKey ? scroll.current : { key: resetKey, left: 0, width: 0 }
+  const width = viewportExtent(element ? element.clientWidth : null, position.width, containerWidth)
+  const range = columnRange(offsets, position.left, width, rowNumWidth)
   const { start, end } = range
 
-  const latest = useRef({ offsets, rowNumWidth, width, range })
-  latest.current = { offsets, rowNumWidth, width, range }
+  const latest = useRef({ offsets, rowNumWidth, width, range, resetKey })
+  latest.current = { offsets, rowNumWidth, width, range, resetKey }
+  useEffect(() => {
+    scroll.current = { key: resetKey, left: 0, width: 0 }
+    if (scrollEl.current) scrollEl.current.scrollLeft = 0
+  }, [resetKey, scrollEl])
   const onScroll = useCallback(() => {
     const el = scrollEl.current
     if (!el) return
-    scroll.current = { left: el.scrollLeft, width: el.clientWidth }
+    scroll.current = { key: latest.current.resetKey, left: el.scrollLeft, width: el.clientWidth }
     const last = latest.current
     const next = columnRange(last.offsets, el.scrollLeft, viewportExtent(el.clientWidth, 0, last.width), last.rowNumWidth)
     if (!sameRange(next, last.range)) setRangeShown(next)

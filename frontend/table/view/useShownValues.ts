@@ -24,7 +24,7 @@ export function useShownValues(choices: ValueChoices | null, search: string): { 
       (shown) => {
         if (shown !== undefined && !stale) setWalked({ search, shown })
       },
-      // A value the search cannot key (an invalid date-time) ends it with nothing found.
+      // A search that fails finds nothing, rather than searching for good.
       () => {
         if (!stale) setWalked({ search, shown: nothing })
       },

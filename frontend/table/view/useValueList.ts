@@ -1,22 +1,24 @@
 import { useCallback, useEffect, useRef, useState } from 'react'
-import type { FilterCondition, ValueChoices } from '../index.js'
+import { type FilterCondition, failureText, type ValueChoices, type ValueIdentity } from '../index.js'
 import { allTicked, initialTicks, noneTicked, type Ticks, withTick } from './valueFilter.js'
 
 export interface ValueList {
   /** The column's value choices once loaded, else null. */
   choices: ValueChoices | null
-  /** Which values are ticked, by identity text. */
+  /** Which values are ticked, by identity. */
   ticks: Ticks
   loading: boolean
-  tick: (text: string, ticked: boolean) => void
+  /** Why the list could not be made, once it failed; else null. */
+  error: string | null
+  tick: (identity: ValueIdentity, ticked: boolean) => void
   selectAll: () => void
   selectNone: () => void
 }
 
 /**
  * The value list of one opening of the column menu: fetched once, after the first render that
- * wants it. A list that fails to come stays loading; one that comes after the menu has gone
- * finds no state to land in and is dropped.
+ * wants it. A list that fails to come tells why, rather than loading for good (the next opening
+ * asks again); one that comes after the menu has gone finds no state to land in and is dropped.
  */
 export function useValueList(
   wanted: boolean,
@@ -26,6 +28,7 @@ export function useValueList(
   const [choices, setChoices] = useState<ValueChoices | null>(null)
   const [ticks, setTicks] = useState<Ticks>(allTicked)
   const [loading, setLoading] = useState(false)
+  const [error, setError] = useState<string | null>(null)
   // Guards against a second fetch from the same opening, as a repeated effect would start one.
   const requested = useRef(false)
 
@@ -39,13 +42,19 @@ export function useValueList(
         setTicks(initialTicks(activeFilter))
         setLoading(false)
       },
-      () => undefined,
+      (failure: unknown) => {
+        setError(failureText(failure))
+        setLoading(false)
+      },
     )
   }, [wanted, loadUniqueValues, activeFilter])
 
-  const tick = useCallback((text: string, ticked: boolean) => setTicks((current) => withTick(current, text, ticked)), [])
+  const tick = useCallback(
+    (identity: ValueIdentity, ticked: boolean) => setTicks((current) => withTick(current, identity, ticked)),
+    [],
+  )
   const selectAll = useCallback(() => setTicks(allTicked), [])
   const selectNone = useCallback(() => setTicks(noneTicked), [])
 
-  return { choices, ticks, loading, tick, selectAll, selectNone }
+  return { choices, ticks, loading, error, tick, selectAll, selectNone }
 }

@@ -21,6 +21,12 @@ interface VirtualRows {
 export function useVirtualRows(containerHeight: number, rowCount: number, resetKey: unknown): VirtualRows {
   const [scrollTop, setScrollTop] = useState(0)
   const [clientHeight, setClientHeight] = useState(0)
+  // A new key starts at the top from its first render, so that no rows of the old offset are asked for.
+  const [shownKey, setShownKey] = useState(resetKey)
+  if (shownKey !== resetKey) {
+    setShownKey(resetKey)
+    setScrollTop(0)
+  }
   const scrollEl = useRef<HTMLElement | null>(null)
   const observer = useRef<ResizeObserver | null>(null)
   const geometry = useRef<RowGeometry>({ rawStart: 0, scaled: false, totalHeight: 0, totalRows: 0 })

@@ -2,13 +2,19 @@ import {
   type ColumnValue,
   distinctCountLimit,
   distinctValueLimit,
+  distinctKey,
   type FilterCondition,
   identityText,
+  invalidDateIdentity,
+  invalidDateKey,
   isMissing,
+  leastOf,
   listsEveryValue,
   sortedValues,
   type ValueChoices,
-  valueKey,
+  type ValueIdentity,
+  valueIdentity,
+  valueOfIdentity,
   yieldToEventLoop,
 } from '../index.js'
 import { boundedText, cellText, cellTextLimit } from './cellText.js'
@@ -17,46 +23,48 @@ import { boundedText, cellText, cellTextLimit } from './cellText.js'
 const nullLabel = '(null)'
 
 /**
- * A value's label: its identity text, date-times as their cells show them, cut to the cells'
- * bound; a nested value's JSON text stops soon past the bound, as a cell's does.
+ * A value's label: its identity text, date-times as their cells show them (an invalid one by the
+ * label its group bears), cut to the cells' bound; a nested value's JSON text stops soon past the
+ * bound, as a cell's does.
  */
 export function valueLabel(value: ColumnValue): string {
   if (isMissing(value)) return nullLabel
+  if (valueIdentity(value) === invalidDateIdentity) return invalidDateKey
   if (typeof value === 'object' && !(value instanceof Uint8Array)) return boundedText(cellText(value, cellTextLimit))
   return boundedText(identityText(value))
 }
 
 /**
- * The ticks of the value filter: every value but `texts` ("except"), or only `texts` ("only").
+ * The ticks of the value filter: every value but `identities` ("except"), or only them ("only").
  * Held as the exceptions, so that unticking a value of a list that shows only part of the
  * column's values leaves the values it does not show ticked.
  */
 export interface Ticks {
   mode: 'except' | 'only'
-  /** Identity texts of the values that are the exceptions. */
-  texts: ReadonlySet<string>
+  /** Identities of the values that are the exceptions. */
+  identities: ReadonlySet<ValueIdentity>
 }
 
-export const allTicked: Ticks = { mode: 'except', texts: new Set() }
-export const noneTicked: Ticks = { mode: 'only', texts: new Set() }
+export const allTicked: Ticks = { mode: 'except', identities: new Set() }
+export const noneTicked: Ticks = { mode: 'only', identities: new Set() }
 
-export function isTicked(ticks: Ticks, text: string): boolean {
-  return ticks.texts.has(text) !== (ticks.mode === 'except')
+export function isTicked(ticks: Ticks, identity: ValueIdentity): boolean {
+  return ticks.identities.has(identity) !== (ticks.mode === 'except')
 }
 
-export function withTick(ticks: Ticks, text: string, ticked: boolean): Ticks {
-  const texts = new Set(ticks.texts)
-  if (ticked === (ticks.mode === 'only')) texts.add(text)
-  else texts.delete(text)
-  return { mode: ticks.mode, texts }
+export function withTick(ticks: Ticks, identity: ValueIdentity, ticked: boolean): Ticks {
+  const identities = new Set(ticks.identities)
+  if (ticked === (ticks.mode === 'only')) identities.add(identity)
+  else identities.delete(identity)
+  return { mode: ticks.mode, identities }
 }
 
 /** The ticks a menu starts with: those of the column's value filter, else every value. */
 export function initialTicks(activeFilter: FilterCondition | undefined): Ticks {
   if (activeFilter !== undefined && Array.isArray(activeFilter.value)) {
-    const texts = new Set(activeFilter.value.map(identityText))
-    if (activeFilter.operator === 'in') return { mode: 'only', texts }
-    if (activeFilter.operator === 'not_in') return { mode: 'except', texts }
+    const identities = new Set(activeFilter.value.map(valueIdentity))
+    if (activeFilter.operator === 'in') return { mode: 'only', identities }
+    if (activeFilter.operator === 'not_in') return { mode: 'except', identities }
   }
   return allTicked
 }
@@ -70,14 +78,14 @@ export interface ShownValues {
 /** Collects the first distinct matches in the order met, up to the list's bound, then sorts them. */
 class Matches {
   private readonly found: ColumnValue[] = []
-  // Rows repeat values: those walked are told apart by their keys.
-  private readonly seen: Set<string> | null
+  // Rows repeat values: those walked are told apart by their keys, each to the place of its value.
+  private readonly seen: Map<ValueIdentity, number> | null
   private readonly needle: string
   more = false
 
   constructor(search: string, repeats: boolean) {
     this.needle = search.toLowerCase()
-    this.seen = repeats ? new Set() : null
+    this.seen = repeats ? new Map() : null
   }
 
   /** Takes the values from..to of the list; false once the bound is passed. */
@@ -85,15 +93,17 @@ class Matches {
     for (let k = from; k < to; k++) {
       const value = values[k]
       if (!identityText(value).toLowerCase().includes(this.needle)) continue
-      if (this.seen !== null) {
-        const key = valueKey(value)
-        if (this.seen.has(key)) continue
-        this.seen.add(key)
+      const key = this.seen === null ? null : distinctKey(value)
+      const known = key === null ? undefined : this.seen?.get(key)
+      if (known !== undefined) {
+        this.found[known] = leastOf(this.found[known], value)
+        continue
       }
       if (this.found.length === distinctValueLimit) {
         this.more = true
         return false
       }
+      if (key !== null) this.seen?.set(key, this.found.length)
       this.found.push(value)
     }
     return true
@@ -152,21 +162,22 @@ export function partialNote(choices: ValueChoices, search: string, shown: ShownV
 
 /**
  * The filter that applying the ticks sets, or undefined for none. Every value ticked means no
- * filter; over a list of every value that is judged by texts, not by counting, since two values
- * can share a text (date-times within one second). Such a list keeps the "in" filter of the ticked
- * texts; a list of part of the column drops the unticked values with "not_in", which keeps the
- * rows of the values it does not show.
+ * filter; over a list of every value that is judged by identities, not by counting, since two
+ * values can share one (date-times within one second). Such a list keeps the "in" filter of the
+ * ticked values; a list of part of the column drops the unticked values with "not_in", which
+ * keeps the rows of the values it does not show. The filter lists texts, and a missing value or
+ * an invalid date-time as such a value itself, which no text matches.
  */
 export function filterFromTicks(column: string, choices: ValueChoices, ticks: Ticks): FilterCondition | undefined {
-  if (ticks.mode === 'except' && ticks.texts.size === 0) return undefined
+  if (ticks.mode === 'except' && ticks.identities.size === 0) return undefined
   const every = listsEveryValue(choices)
-  if (every && choices.values.every((value) => isTicked(ticks, identityText(value)))) return undefined
-  if (ticks.mode === 'only') return { column, operator: 'in', value: [...ticks.texts] }
-  if (!every) return { column, operator: 'not_in', value: [...ticks.texts] }
-  const ticked = new Set<string>()
+  if (every && choices.values.every((value) => isTicked(ticks, valueIdentity(value)))) return undefined
+  if (ticks.mode === 'only') return { column, operator: 'in', value: [...ticks.identities].map(valueOfIdentity) }
+  if (!every) return { column, operator: 'not_in', value: [...ticks.identities].map(valueOfIdentity) }
+  const ticked = new Set<ValueIdentity>()
   for (const value of choices.values) {
-    const text = identityText(value)
-    if (isTicked(ticks, text)) ticked.add(text)
+    const identity = valueIdentity(value)
+    if (isTicked(ticks, identity)) ticked.add(identity)
   }
-  return { column, operator: 'in', value: [...ticked] }
+  return { column, operator: 'in', value: [...ticked].map(valueOfIdentity) }
 }
