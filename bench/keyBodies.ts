@@ -5,12 +5,12 @@ import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
 import { readParquetColumns } from '../frontend/parquet/readColumns.js'
 import { schemaRoot } from '../frontend/parquet/schema.js'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
-import { collator } from '../frontend/table/compare.js'
-import { runPipeline } from '../frontend/table/pipelineRun.js'
+import { collator } from '../frontend/table/pipeline/compare.js'
+import { runPipeline } from '../frontend/table/pipeline/pipelineRun.js'
 import { readColumnsByGroup } from '../frontend/table/access/rowReads.js'
 import { yieldToEventLoop } from '../frontend/table/schedule.js'
-import { codeUnitOrderHolds } from '../frontend/table/sort/rowOrder.js'
-import { asciiCollation } from '../frontend/table/sort/textSortKeys.js'
+import { codeUnitOrderHolds } from '../frontend/table/pipeline/sort/rowOrder.js'
+import { asciiCollation } from '../frontend/table/pipeline/sort/textSortKeys.js'
 
 export const firstRows = 500
 

@@ -20,11 +20,11 @@ export {
   type SortKey,
   type TablePipeline,
   emptyPipeline,
-} from './pipeline.js'
+} from './pipeline/pipeline.js'
 export { yieldToEventLoop } from './schedule.js'
-export { identityText, valueKey } from './valueKey.js'
-export { jsonText } from './jsonText.js'
-export { distinctValueLimit, sortedValues } from './group.js'
+export { identityText, valueKey } from './pipeline/valueKey.js'
+export { jsonText } from './pipeline/jsonText.js'
+export { distinctValueLimit, sortedValues } from './pipeline/group.js'
 export type { TableData } from './tableData.js'
 export { useTableData } from './useTableData.js'
-export { type ValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'
+export { type ValueChoices, distinctCountLimit, listsEveryValue } from './pipeline/valueChoices.js'

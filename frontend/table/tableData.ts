@@ -7,8 +7,8 @@ import type {
   SortDirection,
   SortKey,
   TablePipeline,
-} from './pipeline.js'
-import type { ValueChoices } from './valueChoices.js'
+} from './pipeline/pipeline.js'
+import type { ValueChoices } from './pipeline/valueChoices.js'
 
 /** Rows per block: block b holds display positions 500·b to 500·b + 499. */
 export const blockSize = 500

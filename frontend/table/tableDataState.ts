@@ -7,8 +7,8 @@ import {
   type MetadataSummary,
   readWholeColumns,
 } from './access/index.js'
-import { createBlockLoads } from './blockLoads.js'
-import { blocksOfPositions, blocksOfRange } from './blockRequests.js'
+import { createBlockLoads } from './rows/blockLoads.js'
+import { blocksOfPositions, blocksOfRange } from './rows/blockRequests.js'
 import {
   emptyPipeline,
   type FilterCondition,
@@ -16,7 +16,7 @@ import {
   type GroupEntry,
   type SortKey,
   type TablePipeline,
-} from './pipeline.js'
+} from './pipeline/pipeline.js'
 import {
   filterOf,
   sortDirectionOf,
@@ -28,10 +28,10 @@ import {
   withGroups,
   withoutFilter,
   withSorts,
-} from './pipelineEdits.js'
-import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
+} from './pipeline/pipelineEdits.js'
+import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipeline/pipelineRun.js'
 import type { TableData, TableDataInputs } from './tableData.js'
-import { collectValueChoices, type ValueChoices } from './valueChoices.js'
+import { collectValueChoices, type ValueChoices } from './pipeline/valueChoices.js'
 
 // The table data state without React: the private fields, the source step, the pipeline step,
 // the operations; block loads are `blockLoads.ts`. `useTableData` holds one and ties its two steps to updates;

@@ -1,10 +1,10 @@
-import type { ValueList } from './assemble.js'
-import type { ColumnValue } from './columnValue.js'
-import { mapThroughDictionary } from './convert.js'
+import type { ValueList } from '../assemble.js'
+import type { ColumnValue } from '../columnValue.js'
+import { mapThroughDictionary } from '../convert.js'
 import type { DecodedPage, EntryPlace } from './dataPage.js'
-import type { DecodedValues } from './encodings.js'
-import type { ColumnReadContext } from './plan.js'
-import type { Encoding } from './types.js'
+import type { DecodedValues } from '../encodings.js'
+import type { ColumnReadContext } from '../plan.js'
+import type { Encoding } from '../types.js'
 
 /**
  * Where a flat column's entries go straight, with no value list of their own: row `first` + i of

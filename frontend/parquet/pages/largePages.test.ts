@@ -1,18 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import snappyjs from 'snappyjs'
-import { encodeDelta } from '../../test/deltaEncoder.js'
+import { encodeDelta } from '../../../test/deltaEncoder.js'
 import {
   concat, dataPageV1, dataPageV2, dictionaryPage, encodings, hybridRuns, lengthPrefixed, pageTypes, plainInt32, thriftStruct,
-} from '../../test/pageBytes.js'
-import type { ColumnValue } from './columnValue.js'
-import { cursorOver } from './cursor.js'
+} from '../../../test/pageBytes.js'
+import type { ColumnValue } from '../columnValue.js'
+import { cursorOver } from '../cursor.js'
 import type { FlatTarget } from './directWrites.js'
 import { pageSlicing } from './largePages.js'
 import { readChunkPages } from './pages.js'
-import { builtInParsers } from './parsers.js'
-import type { ColumnReadContext, RowGroupPlan } from './plan.js'
-import { schemaPathOf } from './schema.js'
-import type { CompressionCodec, SchemaElement } from './types.js'
+import { builtInParsers } from '../parsers.js'
+import type { ColumnReadContext, RowGroupPlan } from '../plan.js'
+import { schemaPathOf } from '../schema.js'
+import type { CompressionCodec, SchemaElement } from '../types.js'
 
 function context(leaf: SchemaElement, codec: CompressionCodec = 'SNAPPY'): ColumnReadContext {
   const schema: SchemaElement[] = [{ name: 'schema', num_children: 1 }, leaf]

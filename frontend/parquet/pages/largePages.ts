@@ -1,10 +1,10 @@
-import { convertsToBuiltInText, pendingTextsInSlices, textsInSlices } from './convert.js'
+import { convertsToBuiltInText, pendingTextsInSlices, textsInSlices } from '../convert.js'
 import type { DecodedPage } from './dataPage.js'
-import { type Compressors, inflatePage, inflatePageInSlices } from './inflate.js'
+import { type Compressors, inflatePage, inflatePageInSlices } from '../inflate.js'
 import { leavesPageBytesFree, lentLargePageBuffer } from './lentPageBuffer.js'
 import type { PageHeader } from './pageHeader.js'
-import type { ColumnReadContext } from './plan.js'
-import { maxDefLevel } from './schema.js'
+import type { ColumnReadContext } from '../plan.js'
+import { maxDefLevel } from '../schema.js'
 
 /**
  * A page larger than `largePageBytes` uncompressed is decompressed and its texts decoded

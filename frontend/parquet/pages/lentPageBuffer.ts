@@ -1,7 +1,7 @@
-import { convertsToBuiltInText } from './convert.js'
-import type { ColumnReadContext } from './plan.js'
-import { maxDefLevel, maxRepLevel } from './schema.js'
-import type { Encoding } from './types.js'
+import { convertsToBuiltInText } from '../convert.js'
+import type { ColumnReadContext } from '../plan.js'
+import { maxDefLevel, maxRepLevel } from '../schema.js'
+import type { Encoding } from '../types.js'
 
 // One buffer that DATA_PAGEs are decompressed into in turn, where no entry keeps a view of the
 // page's bytes: fresh memory costs more than the decode. Pages beyond this size get their own.

@@ -1,8 +1,8 @@
-import type { ByteCursor } from './cursor.js'
-import { bitsNeeded, decodeHybridRuns, type LevelBound } from './hybrid.js'
+import type { ByteCursor } from '../cursor.js'
+import { bitsNeeded, decodeHybridRuns, type LevelBound } from '../hybrid.js'
 import { type DataPageHeader, type DataPageHeaderV2, requireEntries } from './pageHeader.js'
-import { maxDefLevel, maxRepLevel, type SchemaNode } from './schema.js'
-import { readUnsignedVarint32 } from './thrift.js'
+import { maxDefLevel, maxRepLevel, type SchemaNode } from '../schema.js'
+import { readUnsignedVarint32 } from '../thrift.js'
 
 /** The level list of a column whose maximum level is 0, or of a page whose every entry is at the maximum. */
 export const noLevels = new Uint32Array(0)

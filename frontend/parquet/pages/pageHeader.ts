@@ -1,8 +1,8 @@
-import type { ByteCursor } from './cursor.js'
-import { encodingNames, nameOf, pageTypeNames } from './names.js'
-import { readThriftStruct, type ThriftRecord, type ThriftValue } from './thrift.js'
-import { asNumber, asRecord, put } from './thriftFields.js'
-import type { Encoding, PageType } from './types.js'
+import type { ByteCursor } from '../cursor.js'
+import { encodingNames, nameOf, pageTypeNames } from '../names.js'
+import { readThriftStruct, type ThriftRecord, type ThriftValue } from '../thrift.js'
+import { asNumber, asRecord, put } from '../thriftFields.js'
+import type { Encoding, PageType } from '../types.js'
 
 export interface PageStatistics {
   max?: ThriftValue

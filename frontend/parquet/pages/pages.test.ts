@@ -3,17 +3,17 @@ import snappyjs from 'snappyjs'
 import {
   concat, dataPageV1, dataPageV2, dictionaryPage, encodings, hybridRuns, lengthPrefixed, pageTypes, plainInt32,
   thriftStruct,
-} from '../../test/pageBytes.js'
-import { absentGroupLevel, type ValueList } from './assemble.js'
-import type { ColumnValue } from './columnValue.js'
-import { cursorOver } from './cursor.js'
+} from '../../../test/pageBytes.js'
+import { absentGroupLevel, type ValueList } from '../assemble.js'
+import type { ColumnValue } from '../columnValue.js'
+import { cursorOver } from '../cursor.js'
 import { decodeDataPageV1 } from './dataPage.js'
 import { decodePageHeader } from './pageHeader.js'
 import { type ChunkPages, readChunkPages } from './pages.js'
-import { builtInParsers } from './parsers.js'
-import type { ColumnReadContext, RowGroupPlan } from './plan.js'
-import { schemaPathOf } from './schema.js'
-import type { CompressionCodec, SchemaElement } from './types.js'
+import { builtInParsers } from '../parsers.js'
+import type { ColumnReadContext, RowGroupPlan } from '../plan.js'
+import { schemaPathOf } from '../schema.js'
+import type { CompressionCodec, SchemaElement } from '../types.js'
 
 function context(leaf: SchemaElement, parents: SchemaElement[] = [], codec: CompressionCodec = 'UNCOMPRESSED'): ColumnReadContext {
   const schema: SchemaElement[] = [{ name: 'schema', num_children: 1 }, ...parents, leaf]

@@ -1,5 +1,5 @@
 import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
-import type { RowObject } from '../pipeline.js'
+import type { RowObject } from '../pipeline/pipeline.js'
 import { yieldToEventLoop } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
 

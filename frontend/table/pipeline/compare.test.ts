@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
 import { compareCells } from './compare.js'
 import { distinctValues, groupRowIndices } from './group.js'
 import { keyedSorter } from './sort/keyedSort.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
 import { compareRows, rowComparator } from './sort/rowOrder.js'
 import { sortAtOnce, sortInSlices, sortInSlicesBy } from './sort/sortInSlices.js'
-import { random } from '../../test/random.js'
+import { random } from '../../../test/random.js'
 
 const sign = (n: number) => Math.sign(n) + 0
 

@@ -1,4 +1,4 @@
-import { type ColumnValue, plainText } from './access/index.js'
+import { type ColumnValue, plainText } from '../access/index.js'
 
 // Made once: a collator is costly to build and the fallback runs inside sorts.
 export const collator = new Intl.Collator()

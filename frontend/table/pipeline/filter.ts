@@ -1,4 +1,4 @@
-import { type ColumnValue, isMissing, plainText } from './access/index.js'
+import { type ColumnValue, isMissing, plainText } from '../access/index.js'
 import { compareCells } from './compare.js'
 import type { ColumnTable, FilterCondition } from './pipeline.js'
 import { identityText } from './valueKey.js'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
 import { compareRows } from './sort/rowOrder.js'
 import { distinctValues, groupRowIndices } from './group.js'
 import type { ColumnTable } from './pipeline.js'

@@ -1,4 +1,4 @@
-import type { ColumnValue } from './access/index.js'
+import type { ColumnValue } from '../access/index.js'
 import { compareCells } from './compare.js'
 import type { ColumnTable, GroupColumn, GroupEntry } from './pipeline.js'
 import { valueKey } from './valueKey.js'

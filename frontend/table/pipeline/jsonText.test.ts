@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
 import { jsonText } from './jsonText.js'
 
 describe('jsonText with a limit', () => {

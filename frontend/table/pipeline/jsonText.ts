@@ -1,4 +1,4 @@
-import { type ColumnValue, plainText } from './access/index.js'
+import { type ColumnValue, plainText } from '../access/index.js'
 
 /**
  * Compact JSON of a value, written by hand because the engine's own writer refuses big integers

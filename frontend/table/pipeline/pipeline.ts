@@ -1,4 +1,4 @@
-import type { ColumnValue, ReadFailure } from './access/index.js'
+import type { ColumnValue, ReadFailure } from '../access/index.js'
 
 export type SortDirection = 'asc' | 'desc'
 

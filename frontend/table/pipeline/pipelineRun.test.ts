@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { countingSource, fileBytes } from '../../test/bytes.js'
-import { fixturePath } from '../../test/files.js'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import { countingSource, fileBytes } from '../../../test/bytes.js'
+import { fixturePath } from '../../../test/files.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
 import { emptyPipeline, type TablePipeline } from './pipeline.js'
 import { type ColumnCache, pipelineColumns, runPipeline } from './pipelineRun.js'
 

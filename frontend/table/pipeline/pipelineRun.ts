@@ -1,8 +1,8 @@
-import { type AsyncBuffer, type ColumnValue, readWholeColumns } from './access/index.js'
+import { type AsyncBuffer, type ColumnValue, readWholeColumns } from '../access/index.js'
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
 import type { GroupEntry, TablePipeline } from './pipeline.js'
-import { yieldToEventLoop } from './schedule.js'
+import { yieldToEventLoop } from '../schedule.js'
 import { sortView } from './sort/index.js'
 
 /** Column name to its whole value list, for the life of one byte source. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../parquet/columnValue.js'
+import type { ColumnValue } from '../../parquet/columnValue.js'
 import { distinctValues } from './group.js'
 import { collectValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'
 import { valueKey } from './valueKey.js'

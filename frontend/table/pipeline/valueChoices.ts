@@ -1,6 +1,6 @@
-import { type ColumnValue, isMissing } from './access/index.js'
+import { type ColumnValue, isMissing } from '../access/index.js'
 import { distinctValueLimit, distinctValues } from './group.js'
-import { yieldToEventLoop } from './schedule.js'
+import { yieldToEventLoop } from '../schedule.js'
 import { valueKey } from './valueKey.js'
 
 /**

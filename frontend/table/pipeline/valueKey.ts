@@ -1,4 +1,4 @@
-import { type ColumnValue, isMissing, isRecord, plainText } from './access/index.js'
+import { type ColumnValue, isMissing, isRecord, plainText } from '../access/index.js'
 import { jsonText } from './jsonText.js'
 
 export const nullKey = '(null)'

@@ -5,14 +5,14 @@ import {
   type ReadFailure,
   readRowWindow,
   readWindowIsolating,
-} from './access/index.js'
+} from '../access/index.js'
 import { evictOldBlocks } from './blocks.js'
 import { viewRowsOfBlock } from './blockRequests.js'
 import { isNearSlab, sameSlabs, type SlabLayout, slabLayout } from './columnSlabs.js'
-import type { RowBlock, RowObject } from './pipeline.js'
+import type { RowBlock, RowObject } from '../pipeline/pipeline.js'
 import { fetchRowsByIndex } from './scatteredReads.js'
 import { dropPart, setPart, type SlabBlock, slabBlock, storedFailure, storedRow } from './slabBlocks.js'
-import { blockSize } from './tableData.js'
+import { blockSize } from '../tableData.js'
 
 // The table's row blocks: the block table, the loading set and the row cache of a view, and the
 // loads that fill them. The table data state owns one and clears it when stored rows go stale.

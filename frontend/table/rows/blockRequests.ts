@@ -1,4 +1,4 @@
-import { blockSize } from './tableData.js'
+import { blockSize } from '../tableData.js'
 
 /**
  * The block numbers that hold positions `start` to `end` - 1 of `count` positions; an empty range

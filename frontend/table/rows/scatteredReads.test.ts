@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest'
-import { countingSource, fileBytes } from '../../test/bytes.js'
-import { fixturePath } from '../../test/files.js'
-import type { AsyncBuffer } from '../parquet/source.js'
-import type { RowObject } from './pipeline.js'
-import type { RowWindow, RowWindowOptions } from './access/rowReads.js'
+import { countingSource, fileBytes } from '../../../test/bytes.js'
+import { fixturePath } from '../../../test/files.js'
+import type { AsyncBuffer } from '../../parquet/source.js'
+import type { RowObject } from '../pipeline/pipeline.js'
+import type { RowWindow, RowWindowOptions } from '../access/rowReads.js'
 import { fetchRowsByIndex, mergeRowRanges, trimRowCache } from './scatteredReads.js'
-import { yieldToEventLoop } from './schedule.js'
+import { yieldToEventLoop } from '../schedule.js'
 
 // 10,000 rows: id, label, half.
 const rowGroupsFile = fixturePath('row-groups.parquet')

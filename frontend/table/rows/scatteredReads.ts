@@ -5,10 +5,10 @@ import {
   readWindowIsolating,
   type RowWindow,
   type RowWindowOptions,
-} from './access/index.js'
-import type { RowObject } from './pipeline.js'
-import { runWithLimit } from './schedule.js'
-import { maxCachedRows, maxParallelReads, maxRowGap } from './tableData.js'
+} from '../access/index.js'
+import type { RowObject } from '../pipeline/pipeline.js'
+import { runWithLimit } from '../schedule.js'
+import { maxCachedRows, maxParallelReads, maxRowGap } from '../tableData.js'
 
 /** One range read of a scattered read: file rows `start` to `end` - 1, of which `needed` are wanted. */
 interface RowRange {

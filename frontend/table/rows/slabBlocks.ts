@@ -1,6 +1,6 @@
-import { type ReadFailure, setField } from './access/index.js'
-import type { RowBlock, RowObject } from './pipeline.js'
-import { blockSize } from './tableData.js'
+import { type ReadFailure, setField } from '../access/index.js'
+import type { RowBlock, RowObject } from '../pipeline/pipeline.js'
+import { blockSize } from '../tableData.js'
 
 /**
  * A stored block: its rows read slab by slab, each slab's part a `RowBlock` of its own. A row as

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../../parquet/columnValue.js'
-import { random } from '../../../test/random.js'
+import type { ColumnValue } from '../../../parquet/columnValue.js'
+import { random } from '../../../../test/random.js'
 import { rowComparator } from './rowOrder.js'
 import { keyedSorter } from './keyedSort.js'
 import type { ColumnTable, SortKey } from '../pipeline.js'

@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../access/index.js'
+import type { ColumnValue } from '../../access/index.js'
 import { rowComparator } from './rowOrder.js'
 import type { ColumnTable, SortKey } from '../pipeline.js'
 import { KeyedSlices, type KeyedOrder, littleEndian } from './radixSort.js'

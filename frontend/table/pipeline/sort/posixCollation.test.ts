@@ -1,7 +1,7 @@
 // A page started under a C locale collates by the POSIX variant of English: the text sort's fast
 // paths must hold there too, and agree with that collator.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { random } from '../../../test/random.js'
+import { random } from '../../../../test/random.js'
 
 const posix = 'en-US-u-va-posix'
 const Original = Intl.Collator

@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../access/index.js'
+import type { ColumnValue } from '../../access/index.js'
 import { collator, compareCells } from '../compare.js'
 import type { ColumnTable, SortKey } from '../pipeline.js'
 import { keyOrder, type NumericKeys, numericKeys } from './sortKeys.js'

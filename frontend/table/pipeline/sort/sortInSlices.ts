@@ -1,4 +1,4 @@
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldToEventLoop } from '../../schedule.js'
 
 /** Rows per slice: each slice is sorted in one go between yields to the page. */
 export const sortSliceSize = 50_000

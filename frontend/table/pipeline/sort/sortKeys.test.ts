@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../../parquet/columnValue.js'
+import type { ColumnValue } from '../../../parquet/columnValue.js'
 import { compareCells } from '../compare.js'
 import { compareRows } from './rowOrder.js'
 import { numericKeys } from './sortKeys.js'

@@ -1,4 +1,4 @@
-import type { ColumnValue } from '../access/index.js'
+import type { ColumnValue } from '../../access/index.js'
 import type { RowKeySource } from './radixSort.js'
 
 /**

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import type { ColumnValue } from '../../parquet/columnValue.js'
-import { random } from '../../../test/random.js'
+import type { ColumnValue } from '../../../parquet/columnValue.js'
+import { random } from '../../../../test/random.js'
 import { collator } from '../compare.js'
 import { asciiCollation, compareAscii, isAscii, prepareTextKeys, textKeyStepRows, textKeys } from './textSortKeys.js'
 

@@ -1,7 +1,7 @@
-import type { ColumnValue } from '../access/index.js'
+import type { ColumnValue } from '../../access/index.js'
 import { collator } from '../compare.js'
 import { codeUnitOrderHolds } from './rowOrder.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldToEventLoop } from '../../schedule.js'
 
 /**
  * The collator's order over ASCII texts, read from the collator itself: each code unit below 128 is
