@@ -11,20 +11,24 @@ export {
   plainText,
   readRowWindow,
   readWholeColumns,
+  type RowObject,
 } from './access/index.js'
 export {
   type FilterCondition,
   type GroupEntry,
-  type RowObject,
   type SortDirection,
   type SortKey,
   type TablePipeline,
+  type ValueChoices,
+  distinctCountLimit,
+  distinctValueLimit,
   emptyPipeline,
-} from './pipeline/pipeline.js'
+  identityText,
+  jsonText,
+  listsEveryValue,
+  sortedValues,
+  valueKey,
+} from './pipeline/index.js'
 export { yieldToEventLoop } from './schedule.js'
-export { identityText, valueKey } from './pipeline/valueKey.js'
-export { jsonText } from './pipeline/jsonText.js'
-export { distinctValueLimit, sortedValues } from './pipeline/group.js'
 export type { TableData } from './tableData.js'
 export { useTableData } from './useTableData.js'
-export { type ValueChoices, distinctCountLimit, listsEveryValue } from './pipeline/valueChoices.js'

@@ -1,14 +1,13 @@
-import type { AsyncBuffer, ColumnValue, MetadataSummary, ReadFailure } from './access/index.js'
+import type { AsyncBuffer, ColumnValue, MetadataSummary, ReadFailure, RowObject } from './access/index.js'
 import type {
   FilterCondition,
   GroupColumn,
   GroupEntry,
-  RowObject,
   SortDirection,
   SortKey,
   TablePipeline,
-} from './pipeline/pipeline.js'
-import type { ValueChoices } from './pipeline/valueChoices.js'
+  ValueChoices,
+} from './pipeline/index.js'
 
 /** Rows per block: block b holds display positions 500·b to 500·b + 499. */
 export const blockSize = 500

@@ -7,5 +7,5 @@ export { isMissing, isRecord, plainText, setField } from '../../parquet/index.js
 export { blobByteSource, bufferByteSource } from './byteSources.js'
 export type { MetadataSummary } from './summary.js'
 export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
-export type { RowWindow, RowWindowOptions } from './rowReads.js'
+export type { RowObject, RowWindow, RowWindowOptions } from './rowReads.js'
 export { type ReadFailure, columnFailure, failureText, failureTexts, readWindowIsolating } from './readFailures.js'

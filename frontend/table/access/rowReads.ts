@@ -1,7 +1,9 @@
 import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
-import type { RowObject } from '../pipeline/pipeline.js'
 import { yieldToEventLoop } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
+
+/** One row as a record from top-level column name to value. */
+export type RowObject = Record<string, ColumnValue>
 
 /** The options of a row read that the data layer passes, and no others. */
 export interface RowReadRequest {

@@ -1,4 +1,4 @@
-import type { ColumnValue, ReadFailure } from '../access/index.js'
+import type { ColumnValue } from '../access/index.js'
 
 export type SortDirection = 'asc' | 'desc'
 
@@ -54,18 +54,6 @@ export interface GroupEntry {
   /** Positions in the view (not file rows), ascending. */
   readonly rowIndices: readonly number[]
   readonly expanded: boolean
-}
-
-/** One row as a record from top-level column name to value. */
-export type RowObject = Record<string, ColumnValue>
-
-/** One loaded block of display rows. */
-export interface RowBlock {
-  rows: RowObject[]
-  /** When the block was stored, in milliseconds since the Unix epoch. */
-  loadedAt: number
-  /** Per row of the block, why its values (or some of them) could not be read; absent when all were. */
-  failures?: readonly (ReadFailure | undefined)[]
 }
 
 /** Column name to that column's values, one per file row, as whole-column reads give them. */

@@ -5,11 +5,11 @@ import {
   type ReadFailure,
   readRowWindow,
   readWindowIsolating,
+  type RowObject,
 } from '../access/index.js'
-import { evictOldBlocks } from './blocks.js'
+import { evictOldBlocks, type RowBlock } from './blocks.js'
 import { viewRowsOfBlock } from './blockRequests.js'
 import { isNearSlab, sameSlabs, type SlabLayout, slabLayout } from './columnSlabs.js'
-import type { RowBlock, RowObject } from '../pipeline/pipeline.js'
 import { fetchRowsByIndex } from './scatteredReads.js'
 import { dropPart, setPart, type SlabBlock, slabBlock, storedFailure, storedRow } from './slabBlocks.js'
 import { blockSize } from '../tableData.js'

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { evictOldBlocks } from './blocks.js'
-import type { RowBlock } from '../pipeline/pipeline.js'
+import type { RowBlock } from './blocks.js'
 
 const tableOf = (times: number[], numbers = times.map((_, k) => k)) =>
   new Map<number, RowBlock>(numbers.map((n, k) => [n, { rows: [], loadedAt: times[k] }]))

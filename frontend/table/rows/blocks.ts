@@ -1,3 +1,14 @@
+import type { ReadFailure, RowObject } from '../access/index.js'
+
+/** One loaded block of display rows. */
+export interface RowBlock {
+  rows: RowObject[]
+  /** When the block was stored, in milliseconds since the Unix epoch. */
+  loadedAt: number
+  /** Per row of the block, why its values (or some of them) could not be read; absent when all were. */
+  failures?: readonly (ReadFailure | undefined)[]
+}
+
 /** The row-block cache keeps the blocks stored last, at most this many. */
 export const maxCachedBlocks = 10
 

@@ -3,10 +3,10 @@ import {
   type ReadFailure,
   readRowWindow,
   readWindowIsolating,
+  type RowObject,
   type RowWindow,
   type RowWindowOptions,
 } from '../access/index.js'
-import type { RowObject } from '../pipeline/pipeline.js'
 import { runWithLimit } from '../schedule.js'
 import { maxCachedRows, maxParallelReads, maxRowGap } from '../tableData.js'
 

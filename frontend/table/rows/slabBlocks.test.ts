@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ReadFailure } from '../access/index.js'
-import type { RowBlock } from '../pipeline/pipeline.js'
+import type { RowBlock } from './blocks.js'
 import { dropPart, setPart, type SlabBlock, slabBlock, storedFailure, storedRow } from './slabBlocks.js'
 
 const columnsOf = (slab: number) => [`a${slab}`, `b${slab}`]

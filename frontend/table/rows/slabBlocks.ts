@@ -1,5 +1,5 @@
-import { type ReadFailure, setField } from '../access/index.js'
-import type { RowBlock, RowObject } from '../pipeline/pipeline.js'
+import { type ReadFailure, type RowObject, setField } from '../access/index.js'
+import type { RowBlock } from './blocks.js'
 import { blockSize } from '../tableData.js'
 
 /**
