@@ -11,7 +11,7 @@
 import { existsSync } from 'node:fs'
 import { type ColumnCache, runPipeline } from '../frontend/table/pipeline/pipelineRun.js'
 import { fetchRowsByIndex } from '../frontend/table/rows/scatteredReads.js'
-import { blockSize } from '../frontend/table/tableData.js'
+import { blockSize } from '../frontend/table/rows/blockRequests.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'

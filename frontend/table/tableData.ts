@@ -9,15 +9,6 @@ import type {
   ValueChoices,
 } from './pipeline/index.js'
 
-/** Rows per block: block b holds display positions 500·b to 500·b + 499. */
-export const blockSize = 500
-/** Rows that stay in the row cache of a view. */
-export const maxCachedRows = 5_000
-/** Range reads in flight at once within one scattered read. */
-export const maxParallelReads = 4
-/** The most unwanted rows a scattered read reads through between two wanted rows. */
-export const maxRowGap = 200
-
 /** What the table view hands the table data; `source` wins, then `data`, then `file`, then `url`. */
 export interface TableDataInputs {
   /** A file dropped on the page. */

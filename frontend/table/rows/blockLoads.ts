@@ -8,11 +8,10 @@ import {
   type RowObject,
 } from '../access/index.js'
 import { evictOldBlocks, type RowBlock } from './blocks.js'
-import { viewRowsOfBlock } from './blockRequests.js'
+import { blockSize, viewRowsOfBlock } from './blockRequests.js'
 import { isNearSlab, sameSlabs, type SlabLayout, slabLayout } from './columnSlabs.js'
 import { fetchRowsByIndex } from './scatteredReads.js'
 import { dropPart, setPart, type SlabBlock, slabBlock, storedFailure, storedRow } from './slabBlocks.js'
-import { blockSize } from '../tableData.js'
 
 // The table's row blocks: the block table, the loading set and the row cache of a view, and the
 // loads that fill them. The table data state owns one and clears it when stored rows go stale.

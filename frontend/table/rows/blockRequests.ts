@@ -1,4 +1,5 @@
-import { blockSize } from '../tableData.js'
+/** Rows per block: block b holds display positions 500·b to 500·b + 499. */
+export const blockSize = 500
 
 /**
  * The block numbers that hold positions `start` to `end` - 1 of `count` positions; an empty range

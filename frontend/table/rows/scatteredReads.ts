@@ -8,7 +8,13 @@ import {
   type RowWindowOptions,
 } from '../access/index.js'
 import { runWithLimit } from '../schedule.js'
-import { maxCachedRows, maxParallelReads, maxRowGap } from '../tableData.js'
+
+/** Rows that stay in the row cache of a view. */
+const maxCachedRows = 5_000
+/** Range reads in flight at once within one scattered read. */
+const maxParallelReads = 4
+/** The most unwanted rows a scattered read reads through between two wanted rows. */
+const maxRowGap = 200
 
 /** One range read of a scattered read: file rows `start` to `end` - 1, of which `needed` are wanted. */
 interface RowRange {

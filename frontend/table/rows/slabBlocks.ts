@@ -1,6 +1,6 @@
 import { type ReadFailure, type RowObject, setField } from '../access/index.js'
 import type { RowBlock } from './blocks.js'
-import { blockSize } from '../tableData.js'
+import { blockSize } from './blockRequests.js'
 
 /**
  * A stored block: its rows read slab by slab, each slab's part a `RowBlock` of its own. A row as
