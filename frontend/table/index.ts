@@ -29,6 +29,6 @@ export {
   sortedValues,
   valueKey,
 } from './pipeline/index.js'
-export { yieldToEventLoop } from './schedule.js'
+export { yieldByTimer } from './schedule.js'
 export type { TableData } from './tableData.js'
 export { useTableData } from './useTableData.js'

@@ -18,7 +18,7 @@ export const pageSlicing = { largePageBytes: 1 << 22, sliceBytes: 1 << 20 }
  * message, which engines do not delay as they delay nested zero-delay timers (to 1 or 4 ms, where
  * a 50 MiB page takes over a hundred slices). The channel closes once used, so it keeps nothing alive.
  */
-export function yieldToEventLoop(): Promise<void> {
+export function yieldByMessage(): Promise<void> {
   return new Promise((resolve) => {
     const { port1, port2 } = new MessageChannel()
     port1.onmessage = () => {
@@ -82,7 +82,7 @@ export async function inflatedAhead(
     ? lentLargePageBuffer(size) : undefined
   let bytes: Uint8Array
   try {
-    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, yieldToEventLoop, lent)
+    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, yieldByMessage, lent)
   } catch {
     return undefined
   }
@@ -101,10 +101,10 @@ export async function inflatedAhead(
 export async function textsAhead(page: DecodedPage, context: ColumnReadContext, indices: boolean): Promise<void> {
   const { sliceBytes } = pageSlicing
   if (page.pendingTexts) {
-    await pendingTextsInSlices(page.pendingTexts, sliceBytes, yieldToEventLoop)
+    await pendingTextsInSlices(page.pendingTexts, sliceBytes, yieldByMessage)
     return
   }
   if (page.converted || indices || !convertsToBuiltInText(context) || !Array.isArray(page.dataPage)) return
-  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], sliceBytes, yieldToEventLoop) as string[]
+  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], sliceBytes, yieldByMessage) as string[]
   page.converted = true
 }

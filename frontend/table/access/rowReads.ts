@@ -1,5 +1,5 @@
 import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldByTimer } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
 
 /** One row as a record from top-level column name to value. */
@@ -113,7 +113,7 @@ export async function readColumnsByGroup(
       file, metadata, columns: distinct, rowStart, rowEnd: rowStart + groupRows, lists, listOffset: filled,
     })
     rowStart += groupRows
-    await yieldToEventLoop()
+    await yieldByTimer()
   }
   // A cancelled read fills less than was made.
   for (const list of lists) if (list.length > filled) list.length = filled

@@ -2,7 +2,7 @@ import { type AsyncBuffer, type ColumnValue, readWholeColumns } from '../access/
 import { filterRowIndices } from './filter.js'
 import { groupRowIndices } from './group.js'
 import type { GroupEntry, TablePipeline } from './pipeline.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldByTimer } from '../schedule.js'
 import { sortView } from './sort/index.js'
 
 /** Column name to its whole value list, for the life of one byte source. */
@@ -57,10 +57,10 @@ export async function runPipeline(request: PipelineRunRequest): Promise<Pipeline
     for (const [name, values] of read) columnCache.set(name, values)
   }
   if (isStale()) return undefined
-  await yieldToEventLoop()
+  await yieldByTimer()
   if (isStale()) return undefined
   let view = filterRowIndices(rowCount, pipeline.filters, columnCache) ?? allRows(rowCount)
-  await yieldToEventLoop()
+  await yieldByTimer()
   if (isStale()) return undefined
   if (pipeline.sorts.length > 0) view = await sortView(view, pipeline.sorts, columnCache, isStale)
   if (isStale()) return undefined

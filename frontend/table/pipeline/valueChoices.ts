@@ -1,6 +1,6 @@
 import { type ColumnValue, isMissing } from '../access/index.js'
 import { distinctValueLimit, distinctValues } from './group.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldByTimer } from '../schedule.js'
 import { valueKey } from './valueKey.js'
 
 /**
@@ -59,7 +59,7 @@ async function distinctByKeys(
   const keys = new Set<unknown>()
   const distinct: ColumnValue[] = []
   for (let start = 0; start < values.length; start += rowsPerStep) {
-    if (start > 0) await yieldToEventLoop()
+    if (start > 0) await yieldByTimer()
     const end = Math.min(values.length, start + rowsPerStep)
     for (let row = start; row < end; row++) {
       const value = values[row]

@@ -5,7 +5,7 @@ import type { AsyncBuffer } from '../../parquet/source.js'
 import type { RowObject } from '../access/rowReads.js'
 import type { RowWindow, RowWindowOptions } from '../access/rowReads.js'
 import { fetchRowsByIndex, mergeRowRanges, trimRowCache } from './scatteredReads.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldByTimer } from '../schedule.js'
 
 // 10,000 rows: id, label, half.
 const rowGroupsFile = fixturePath('row-groups.parquet')
@@ -51,7 +51,7 @@ describe('fetchRowsByIndex', () => {
     const releaseAll = async () => {
       while (gates.length > 0 || inFlight > 0) {
         gates.splice(0).forEach((release) => release())
-        await yieldToEventLoop()
+        await yieldByTimer()
       }
     }
     return { readWindow, started, releaseAll, peak: () => peak }

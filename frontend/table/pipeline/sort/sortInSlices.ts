@@ -1,4 +1,4 @@
-import { yieldToEventLoop } from '../../schedule.js'
+import { yieldByTimer } from '../../schedule.js'
 
 /** Rows per slice: each slice is sorted in one go between yields to the page. */
 export const sortSliceSize = 50_000
@@ -63,7 +63,7 @@ export async function sortInSlicesBy<T, S>(
   for (let start = 0; start < list.length; start += sortSliceSize) {
     if (isStale()) return list
     slices.push(sorter.sortSlice(list, start, Math.min(start + sortSliceSize, list.length)))
-    await yieldToEventLoop()
+    await yieldByTimer()
   }
   while (slices.length > 1) {
     if (isStale()) return list
@@ -73,7 +73,7 @@ export async function sortInSlicesBy<T, S>(
     }
     if (slices.length % 2 === 1) merged.push(slices[slices.length - 1])
     slices = merged
-    await yieldToEventLoop()
+    await yieldByTimer()
   }
   return slices.length === 1 ? sorter.entries(slices[0]) : []
 }

@@ -1,7 +1,7 @@
 import type { ColumnValue } from '../../access/index.js'
 import { collator } from '../compare.js'
 import { codeUnitOrderHolds } from './rowOrder.js'
-import { yieldToEventLoop } from '../../schedule.js'
+import { yieldByTimer } from '../../schedule.js'
 
 /**
  * The collator's order over ASCII texts, read from the collator itself: each code unit below 128 is
@@ -180,7 +180,7 @@ export async function prepareTextKeys(values: ArrayLike<ColumnValue>, isStale: (
       keysOfList.set(values, step.value)
       return
     }
-    await yieldToEventLoop()
+    await yieldByTimer()
     if (isStale()) return
   }
 }
