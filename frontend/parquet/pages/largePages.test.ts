@@ -120,11 +120,11 @@ describe('a large page read in slices', () => {
 
   it('gives each of several chunks read at once its own values while their slices interleave', async () => {
     const reads = chunks.slice(0, 6)
-    const atOnce = await Promise.all(reads.map(([, chunk, ctx, rows]) => rowsOf(chunk, ctx, rows, 0, rows, false)))
-    Object.assign(pageSlicing, small)
-    const sliced = await Promise.all(reads.flatMap(([, chunk, ctx, rows]) =>
+    const readAll = () => Promise.all(reads.flatMap(([, chunk, ctx, rows]) =>
       [rowsOf(chunk, ctx, rows, 0, rows, false), rowsOf(chunk, ctx, rows, 0, rows, true)]))
-    expect(sliced.filter((_, i) => i % 2 === 0)).toEqual(atOnce)
+    const atOnce = await readAll()
+    Object.assign(pageSlicing, small)
+    expect(await readAll()).toEqual(atOnce)
   })
 })
 
