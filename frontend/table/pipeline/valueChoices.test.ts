@@ -1,10 +1,23 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../parquet/columnValue.js'
-import { distinctValues } from './group.js'
+import { compareCells } from './compare.js'
+import { distinctValueLimit } from './group.js'
 import { collectValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'
 import { valueKey } from './valueKey.js'
 
 const day = (n: number) => new Date(Date.UTC(2024, 0, 1 + n))
+
+/** The first `distinctValueLimit` values of distinct value keys in file order, then ascending by cell, ties in file order. */
+function firstValuesSorted(values: readonly ColumnValue[]): ColumnValue[] {
+  const firsts = new Map<string, ColumnValue>()
+  for (const value of values) {
+    if (firsts.size === distinctValueLimit) break
+    if (!firsts.has(valueKey(value))) firsts.set(valueKey(value), value)
+  }
+  const taken = [...firsts.values()]
+  // Sorted through positions: the list's own sort would put absent values last unasked.
+  return taken.map((_, k) => k).sort((x, y) => compareCells(taken[x], taken[y]) || x - y).map((k) => taken[k])
+}
 
 describe('collectValueChoices', () => {
   it.each<[string, ColumnValue[], number | null, boolean]>([
@@ -22,7 +35,7 @@ describe('collectValueChoices', () => {
     ['unique numbers at the count limit', Array.from({ length: distinctCountLimit }, (_, r) => r), distinctCountLimit, false],
   ])('counts %s and lists the first 500 sorted', async (_name, values, count, every) => {
     const choices = await collectValueChoices(values)
-    expect(choices.values).toEqual(distinctValues(values))
+    expect(choices.values).toEqual(firstValuesSorted(values))
     expect(choices.column).toBe(values)
     expect(choices.distinct === null ? null : choices.distinct.length).toBe(count)
     expect(listsEveryValue(choices)).toBe(every)
