@@ -49,6 +49,7 @@ bench-fixtures: setup
 
 typecheck: setup
 	@npx tsc --noEmit -p tsconfig.json
+	@node scripts/importCycles.mjs
 
 test-frontend: typecheck fixtures
 	@npx vitest run

@@ -9,9 +9,9 @@
 // Run: npx vite-node bench/gridFrames.ts [path of the automation build] [scroll|lists|sort...]
 //   (after `make native bench-fixtures`)
 import { existsSync } from 'node:fs'
-import { type ColumnCache, runPipeline } from '../frontend/table/pipelineRun.js'
-import { fetchRowsByIndex } from '../frontend/table/scatteredReads.js'
-import { blockSize } from '../frontend/table/tableData.js'
+import { type ColumnCache, runPipeline } from '../frontend/table/pipeline/pipelineRun.js'
+import { fetchRowsByIndex } from '../frontend/table/rows/scatteredReads.js'
+import { blockSize } from '../frontend/table/rows/blockRequests.js'
 import { duckdb, sqlString } from '../test/duckdb.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'

@@ -5,7 +5,7 @@
 // to make the cell's text flat on its first cut; asserts nothing.
 import { existsSync, readFileSync } from 'node:fs'
 import { readParquetColumns, readParquetRows } from '../frontend/parquet/index.js'
-import { pageSlicing } from '../frontend/parquet/largePages.js'
+import { pageSlicing } from '../frontend/parquet/pages/largePages.js'
 import { bufferByteSource } from '../frontend/table/access/byteSources.js'
 import { fixturePath } from '../test/files.js'
 

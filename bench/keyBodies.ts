@@ -5,12 +5,12 @@ import { readParquetRows, type RowArray } from '../frontend/parquet/read.js'
 import { readParquetColumns } from '../frontend/parquet/readColumns.js'
 import { schemaRoot } from '../frontend/parquet/schema.js'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
-import { collator } from '../frontend/table/compare.js'
-import { runPipeline } from '../frontend/table/pipelineRun.js'
+import { collator } from '../frontend/table/pipeline/compare.js'
+import { runPipeline } from '../frontend/table/pipeline/pipelineRun.js'
 import { readColumnsByGroup } from '../frontend/table/access/rowReads.js'
-import { yieldToEventLoop } from '../frontend/table/schedule.js'
-import { codeUnitOrderHolds } from '../frontend/table/sort/rowOrder.js'
-import { asciiCollation } from '../frontend/table/sort/textSortKeys.js'
+import { yieldByTimer } from '../frontend/table/schedule.js'
+import { codeUnitOrderHolds } from '../frontend/table/pipeline/sort/rowOrder.js'
+import { asciiCollation } from '../frontend/table/pipeline/sort/textSortKeys.js'
 
 export const firstRows = 500
 
@@ -113,7 +113,7 @@ export function engineSort(count: number): string {
 
 /** `count` yields to the event loop one after another, as a sliced sort takes them. */
 export async function chainedYields(count: number): Promise<number> {
-  for (let k = 0; k < count; k++) await yieldToEventLoop()
+  for (let k = 0; k < count; k++) await yieldByTimer()
   return count
 }
 

@@ -7,7 +7,7 @@
 import { existsSync } from 'node:fs'
 import type { AsyncBuffer } from '../frontend/parquet/source.js'
 import { readRowWindow } from '../frontend/table/access/dataAccess.js'
-import type { SortKey } from '../frontend/table/pipeline.js'
+import type { SortKey } from '../frontend/table/pipeline/pipeline.js'
 import {
   createTableDataState,
   initialPublishedState,

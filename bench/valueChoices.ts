@@ -6,8 +6,8 @@
 // Run: npx vite-node bench/valueChoices.ts [column...]   (after `make bench-fixtures`)
 import { existsSync } from 'node:fs'
 import { readWholeColumns } from '../frontend/table/access/dataAccess.js'
-import { distinctValues } from '../frontend/table/group.js'
-import { collectValueChoices, distinctCountLimit } from '../frontend/table/valueChoices.js'
+import { distinctValues } from '../frontend/table/pipeline/group.js'
+import { collectValueChoices, distinctCountLimit } from '../frontend/table/pipeline/valueChoices.js'
 import { searchRows, shownValues } from '../frontend/table/view/valueFilter.js'
 import { fileSource } from '../test/fileSource.js'
 import { fixturePath } from '../test/files.js'

@@ -1,6 +1,6 @@
 import { recycleValueList, type ValueList } from './assemble.js'
 import type { ColumnValue } from './columnValue.js'
-import { copyEntries } from './directWrites.js'
+import { copyEntries } from './pages/index.js'
 import { readFooterMetadata } from './footer.js'
 import type { RowGroupPlan } from './plan.js'
 import { assembleGroupColumns, type PendingRowGroup, type ReadRowsOptions, startAllRowGroups, type TargetOf } from './read.js'

@@ -12,29 +12,30 @@ export {
   plainText,
   readRowWindow,
   readWholeColumns,
+  type RowObject,
 } from './access/index.js'
 export {
   type FilterCondition,
   type GroupEntry,
-  type RowObject,
   type SortDirection,
   type SortKey,
   type TablePipeline,
+  type ValueChoices,
+  distinctCountLimit,
+  distinctValueLimit,
   emptyPipeline,
-} from './pipeline.js'
-export { yieldToEventLoop } from './schedule.js'
-export {
-  distinctKey,
   identityText,
+  jsonText,
+  listsEveryValue,
+  sortedValues,
+  distinctKey,
   invalidDateIdentity,
   invalidDateKey,
   type ValueIdentity,
   valueIdentity,
   valueOfIdentity,
-} from './valueKey.js'
-export { leastOf } from './compare.js'
-export { jsonText } from './jsonText.js'
-export { distinctValueLimit, sortedValues } from './group.js'
+  leastOf,
+} from './pipeline/index.js'
+export { yieldByTimer } from './schedule.js'
 export type { TableData } from './tableData.js'
 export { useTableData } from './useTableData.js'
-export { type ValueChoices, distinctCountLimit, listsEveryValue } from './valueChoices.js'

@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from 'vitest'
-import { runWithLimit, yieldToEventLoop } from './schedule.js'
+import { runWithLimit, yieldByTimer } from './schedule.js'
 
-describe('yieldToEventLoop', () => {
+describe('yieldByTimer', () => {
   it('resumes behind a timer queued before it', async () => {
     const order: string[] = []
     setTimeout(() => order.push('queued'), 0)
-    await yieldToEventLoop()
+    await yieldByTimer()
     order.push('resumed')
     expect(order).toEqual(['queued', 'resumed'])
   })
@@ -33,11 +33,11 @@ describe('runWithLimit', () => {
     const whole = runWithLimit([0, 1, 2, 3, 4], 2, gated.run).then(() => { done = true })
     expect(gated.started).toEqual([0, 1])
     gated.release(1)
-    await yieldToEventLoop()
+    await yieldByTimer()
     expect(gated.started).toEqual([0, 1, 2])
     gated.release(0)
     gated.release(2)
-    await yieldToEventLoop()
+    await yieldByTimer()
     expect(gated.started).toEqual([0, 1, 2, 3, 4])
     expect(done).toBe(false)
     gated.release(3)
@@ -53,7 +53,7 @@ describe('runWithLimit', () => {
   it('fails the whole when a task fails, while the other workers go on', async () => {
     const ran: number[] = []
     const run = async (task: number) => {
-      await yieldToEventLoop()
+      await yieldByTimer()
       if (task === 0) throw new Error('task 0 failed')
       ran.push(task)
     }

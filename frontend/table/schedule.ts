@@ -1,5 +1,8 @@
-/** Completes from a zero-delay timer, behind input, drawing and other work already queued. */
-export function yieldToEventLoop(): Promise<void> {
+/**
+ * Completes from a zero-delay timer, behind input, drawing and other work already queued, timers
+ * included, which the reader's `yieldByMessage` is not; nested, it pays the engines' timer clamp.
+ */
+export function yieldByTimer(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0))
 }
 

@@ -1,23 +1,13 @@
-import type { AsyncBuffer, ColumnValue, MetadataSummary, ReadFailure } from './access/index.js'
+import type { AsyncBuffer, ColumnValue, MetadataSummary, ReadFailure, RowObject } from './access/index.js'
 import type {
   FilterCondition,
   GroupColumn,
   GroupEntry,
-  RowObject,
   SortDirection,
   SortKey,
   TablePipeline,
-} from './pipeline.js'
-import type { ValueChoices } from './valueChoices.js'
-
-/** Rows per block: block b holds display positions 500·b to 500·b + 499. */
-export const blockSize = 500
-/** Rows that stay in the row cache of a view. */
-export const maxCachedRows = 5_000
-/** Range reads in flight at once within one scattered read. */
-export const maxParallelReads = 4
-/** The most unwanted rows a scattered read reads through between two wanted rows. */
-export const maxRowGap = 200
+  ValueChoices,
+} from './pipeline/index.js'
 
 /** What the table view hands the table data; `source` wins, then `data`, then `file`, then `url`. */
 export interface TableDataInputs {

@@ -7,31 +7,31 @@ import {
   type MetadataSummary,
   readWholeColumns,
 } from './access/index.js'
-import { createBlockLoads } from './blockLoads.js'
-import { blocksOfPositions, blocksOfRange } from './blockRequests.js'
+import { blocksOfPositions, blocksOfRange, createBlockLoads } from './rows/index.js'
 import {
+  collectValueChoices,
+  type ColumnCache,
   emptyPipeline,
   type FilterCondition,
+  filterOf,
   type GroupColumn,
   type GroupEntry,
-  type SortKey,
-  type TablePipeline,
-} from './pipeline.js'
-import {
-  filterOf,
+  isEmptyPipeline,
+  runPipeline,
   sortDirectionOf,
+  type SortKey,
   sortPriorityOf,
+  type TablePipeline,
   toggleGroupColumn,
   toggleSortKey,
+  type ValueChoices,
   withFilter,
   withFilters,
   withGroups,
   withoutFilter,
   withSorts,
-} from './pipelineEdits.js'
-import { type ColumnCache, isEmptyPipeline, runPipeline } from './pipelineRun.js'
+} from './pipeline/index.js'
 import type { TableData, TableDataInputs } from './tableData.js'
-import { collectValueChoices, type ValueChoices } from './valueChoices.js'
 
 // The table data state without React: the private fields, the source step, the pipeline step,
 // the operations; block loads are `blockLoads.ts`. `useTableData` holds one and ties its two steps to updates;

@@ -7,7 +7,7 @@ export { isMissing, isRecord, plainText, setField } from '../../parquet/index.js
 export { blobByteSource, bufferByteSource } from './byteSources.js'
 export type { MetadataSummary } from './summary.js'
 export { loadMetadataSummary, readRowWindow, readWholeColumns } from './dataAccess.js'
-export type { RowWindow, RowWindowOptions } from './rowReads.js'
+export type { RowObject, RowWindow, RowWindowOptions } from './rowReads.js'
 export {
   type FailedSpan, type ReadFailure, columnFailure, failureOfRow, failureText, failureTexts, readWindowIsolating,
 } from './readFailures.js'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { RowObject } from '../pipeline.js'
+import type { RowObject } from './rowReads.js'
 import { columnFailure, failureTexts, groupSpans, isolationReadLimit, readIsolatingFailures } from './readFailures.js'
 
 const names = ['a', 'b', 'c', 'd']

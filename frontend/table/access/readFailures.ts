@@ -1,6 +1,5 @@
 import { type AsyncBuffer, setField } from '../../parquet/index.js'
-import type { RowObject } from '../pipeline.js'
-import type { RowWindow, RowWindowOptions } from './rowReads.js'
+import type { RowObject, RowWindow, RowWindowOptions } from './rowReads.js'
 
 /** Why rows show no values: every column failed, or the columns named here. */
 export interface ReadFailure {

@@ -1,7 +1,9 @@
 import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
-import type { RowObject } from '../pipeline.js'
-import { yieldToEventLoop } from '../schedule.js'
+import { yieldByTimer } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
+
+/** One row as a record from top-level column name to value. */
+export type RowObject = Record<string, ColumnValue>
 
 /** The options of a row read that the data layer passes, and no others. */
 export interface RowReadRequest {
@@ -111,7 +113,7 @@ export async function readColumnsByGroup(
       file, metadata, columns: distinct, rowStart, rowEnd: rowStart + groupRows, lists, listOffset: filled,
     })
     rowStart += groupRows
-    await yieldToEventLoop()
+    await yieldByTimer()
   }
   // A cancelled read fills less than was made.
   for (const list of lists) if (list.length > filled) list.length = filled

@@ -1,7 +1,7 @@
 import { type CSSProperties, type KeyboardEvent, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react'
 import { type AsyncBuffer, type MetadataSummary, type TableData, type TablePipeline, useTableData } from '../index.js'
 import { ColumnMenu, type ColumnMenuProps } from './ColumnMenu.js'
-import { gapStyleOf, withGaps } from './columnGaps.js'
+import { withGaps } from './columnGaps.js'
 import { failureNotes, positionsIn } from './failureNotes.js'
 import { type FlatEntry, displayIndicesIn, flattenGroups } from './flatList.js'
 import { type HorizontalGeometry, headerHeight, rowNumberWidth, scrollColumnIntoView } from './geometry.js'
@@ -15,6 +15,7 @@ import { useColumnLayout } from './useColumnLayout.js'
 import { useColumnWindow } from './useColumnWindow.js'
 import { useContainerSize } from './useContainerSize.js'
 import { useVirtualRows } from './useVirtualRows.js'
+import { gapStyleOf } from './widthStyles.js'
 
 export interface TableViewProps {
   /** A file dropped on the page. */

@@ -1,8 +1,5 @@
-import type { CSSProperties, ReactNode } from 'react'
+import type { ReactNode } from 'react'
 import type { RenderedColumn } from './useColumnWindow.js'
-
-/** An empty stretch of a row where columns not rendered stand. */
-export const gapStyleOf = (width: number): CSSProperties => ({ width, flexShrink: 0 })
 
 /** The cells of the rendered columns, each after the empty width of the columns not rendered before it. */
 export function withGaps(rendered: readonly RenderedColumn[], cell: (column: RenderedColumn) => ReactNode): ReactNode[] {

@@ -82,9 +82,22 @@ describe('the slots of the rendered columns', () => {
   })
 
   it('works on a default layout of a hundred thousand columns without visiting them all', () => {
-    const wide = columnOffsets(buildLayout(Array.from({ length: 100_000 }, (_, i) => `k${i}`)))
+    const offsets = columnOffsets(buildLayout(Array.from({ length: 100_000 }, (_, i) => `k${i}`)))
+    // The offsets as the window sees them, each entry it reads noted.
+    const visited = new Set<number>()
+    const wide = new Proxy(offsets, {
+      get(target, key) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) visited.add(Number(key))
+        const value: unknown = Reflect.get(target, key, target)
+        return typeof value === 'function' ? value.bind(target) : value
+      },
+    })
     const slots = columnSlots(wide, columnRange(wide, 150 * 99_990, 1200, 60), null)
     expect(slots.at(-1)?.index).toBe(99_999)
     expect(gapAfter(wide, slots)).toBe(0)
+    expect(slots.map((slot) => slot.index)).toEqual(Array.from({ length: 14 }, (_, k) => 99_986 + k))
+    expect(slots[0].gapBefore).toBe(150 * 99_986)
+    // A search and the columns rendered: some tens of entries, not a walk over the hundred thousand.
+    expect(visited.size).toBeLessThan(100)
   })
 })

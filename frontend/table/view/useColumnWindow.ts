@@ -1,9 +1,8 @@
 import { type CSSProperties, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react'
-import { gapStyleOf } from './columnGaps.js'
 import type { LayoutColumn } from './columnLayout.js'
 import { type ColumnRange, columnOffsets, columnRange, columnSlots, gapAfter } from './columnWindow.js'
 import { viewportHeight as viewportExtent } from './geometry.js'
-import { activeCellStyleOf, cellStyleOf } from './widthStyles.js'
+import { activeCellStyleOf, cellStyleOf, gapStyleOf } from './widthStyles.js'
 
 /** A column to render, with what every row draws for it: built once per window, shared by all rows. */
 export interface RenderedColumn {

@@ -15,7 +15,7 @@ import {
   type ValueIdentity,
   valueIdentity,
   valueOfIdentity,
-  yieldToEventLoop,
+  yieldByTimer,
 } from '../index.js'
 import { boundedText, cellText, cellTextLimit } from './cellText.js'
 
@@ -143,7 +143,7 @@ export async function searchRows(choices: ValueChoices, search: string, isStale:
   const matches = new Matches(search, true)
   const { column } = choices
   for (let start = 0; start < column.length; start += searchRowsPerStep) {
-    if (start > 0) await yieldToEventLoop()
+    if (start > 0) await yieldByTimer()
     if (isStale()) return undefined
     if (!matches.take(column, start, Math.min(column.length, start + searchRowsPerStep))) break
   }

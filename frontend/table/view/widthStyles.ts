@@ -17,6 +17,9 @@ function byWidth(make: (width: number) => CSSProperties): (width: number) => CSS
   }
 }
 
+/** An empty stretch of a row where columns not rendered stand. */
+export const gapStyleOf = (width: number): CSSProperties => ({ width, flexShrink: 0 })
+
 export const rowNumStyleOf = byWidth((width) => ({ ...gridStyles.rowNum, width, minWidth: width }))
 export const cellStyleOf = byWidth((width) => ({ ...gridStyles.cell, width, minWidth: width, maxWidth: width }))
 export const activeCellStyleOf = byWidth((width) => ({ ...cellStyleOf(width), ...gridStyles.cellActive }))
