@@ -41,7 +41,8 @@ export function isLargePage(header: PageHeader): boolean {
  * turn on at a pause to a waiting read started later than its own (a larger `order`), which then
  * runs first; reads of one order go in the order they came. A read for a file since closed, or
  * for rows scrolled out of view, thus holds up a newer read by one slice at most. One read at a
- * time holds the turn, and with it the buffer lent to large pages.
+ * time holds the turn; the buffer lent to large pages stays with the read that took it until that
+ * read ends, and one that takes the turn from it meanwhile gets a buffer of its own.
  */
 export interface LargePageTurn {
   order: number
