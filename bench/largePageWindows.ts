@@ -7,6 +7,7 @@
 import { existsSync, readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { fixturePath } from '../test/files.js'
+import { benchMd5 } from '../test/fixtures.js'
 import { duckdbRows } from './references.js'
 
 const rounds = 15
@@ -55,7 +56,7 @@ async function waysOf(root: string, name: string): Promise<Way[]> {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]
 const ms = (value: number) => `${value.toFixed(1)} ms`
 
-const path = fixturePath('bench-md5-5m.parquet')
+const path = fixturePath(benchMd5)
 if (!existsSync(path)) {
   console.log('bench fixtures missing: run `make bench-fixtures` first')
 } else {
