@@ -7,11 +7,13 @@ import type { ColumnValue } from './columnValue.js'
 import * as convert from './convert.js'
 import { cursorOver } from './cursor.js'
 import type { FlatTarget } from './directWrites.js'
-import { pageSlicing, yieldToEventLoop } from './largePages.js'
+import { readFooterMetadata } from './footer.js'
+import { nextReadOrder, pageSlicing, yieldToEventLoop } from './largePages.js'
 import { readChunkPages } from './pages.js'
 import { builtInParsers } from './parsers.js'
 import type { ColumnReadContext, RowGroupPlan } from './plan.js'
 import { readParquetRows, type RowArray } from './read.js'
+import { readParquetColumns } from './readColumns.js'
 import { schemaPathOf } from './schema.js'
 import type * as snappy from './snappy.js'
 import type { SchemaElement } from './types.js'
@@ -201,5 +203,23 @@ describe('large-page turns', () => {
     Object.assign(pageSlicing, defaults)
     expect(all).toEqual(await rowsOfFile({}))
     expect(first).toEqual(all.slice(0, 20))
+  })
+
+  it('keeps the later calls of a read begun before a newly opened file behind that file\'s rows', async () => {
+    const bytes = fileBytes(fixturePath('pages-plain-v1.parquet'))
+    const metadata = await readFooterMetadata(countingSource(bytes))
+    Object.assign(pageSlicing, { largePageBytes: 64, sliceBytes: 47 })
+    const order: string[] = []
+    const readOrder = nextReadOrder()
+    const columnsCall = (label: string) => readParquetColumns({
+      file: countingSource(bytes), metadata, columns: ['label', 'big'], lists: [[], []], readOrder,
+    }).then(() => order.push(label))
+    const firstCall = columnsCall('first call of the older read')
+    await yieldToEventLoop()
+    const opened = readParquetRows({ file: countingSource(bytes), metadata, rowEnd: 20 }).then(() => order.push('new file'))
+    await yieldToEventLoop()
+    const laterCall = columnsCall('later call of the older read')
+    await Promise.all([firstCall, opened, laterCall])
+    expect(order).toEqual(['new file', 'first call of the older read', 'later call of the older read'])
   })
 })

@@ -26,6 +26,11 @@ export interface ReadRowsOptions extends ReadFooterOptions {
   parsers?: Partial<ValueParsers>
   compressors?: Compressors
   utf8?: boolean
+  /**
+   * The read's place among reads (`nextReadOrder`), for a read made of several calls; a call
+   * without one is a read of its own, after every read started before it.
+   */
+  readOrder?: number
 }
 
 export interface PendingColumn {
@@ -69,7 +74,7 @@ export function startAllRowGroups(options: ReadRowsOptions, targetOf?: TargetOf)
   const plan = parquetPlan(options)
   const file = prefetchingSource(options.file, plan)
   const reading = { ...options, file }
-  const readOrder = nextReadOrder()
+  const readOrder = options.readOrder ?? nextReadOrder()
   return plan.groups.map((groupPlan) => startRowGroup(reading, plan, groupPlan, targetOf, readOrder))
 }
 
