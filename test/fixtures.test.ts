@@ -204,6 +204,10 @@ const claims: Claim[] = [
   { name: fixtures.benchWide2000, bench: true, rows: 210, rowGroups: 1, codecs: ['SNAPPY'], leaves: 2000 },
   { name: fixtures.benchWide100000, bench: true, rows: 3, rowGroups: 1, codecs: ['UNCOMPRESSED'], leaves: 100000, schema: { c99999: ['INT64', 'REQUIRED'] } },
   {
+    name: fixtures.benchMd5, bench: true, rows: 5000000, rowGroups: 41, codecs: ['SNAPPY'], leaves: 5, dataPageEncodings: { txt: ['PLAIN'] },
+    schema: { id: ['INT64'], qty: ['INT32'], price: ['DOUBLE'], cat: ['BYTE_ARRAY'], txt: ['BYTE_ARRAY'] },
+  },
+  {
     name: fixtures.benchHugeCell, bench: true, rows: 3, rowGroups: 1, codecs: ['SNAPPY'], leaves: 2,
     schema: { id: ['INT64'], text: ['BYTE_ARRAY'] },
   },

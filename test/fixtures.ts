@@ -129,3 +129,5 @@ export const benchWide2000 = 'bench-wide-2000.parquet'
 export const benchWide100000 = 'bench-wide-100000.parquet'
 /** 3 rows of id and text; the middle row's text is 50 MiB of "abcdefghijklmnopqrstuvwxyz012345" repeated, the others "short text 0" and "short text 2". */
 export const benchHugeCell = 'bench-huge-cell.parquet'
+/** 5,000,000 rows in DuckDB's own row groups of 122,880 rows, one page per chunk, Snappy: int64 id, int32 qty, double price, cat of 997 values, txt the md5 of the row, whose pages are 4.4 MB. */
+export const benchMd5 = 'bench-md5-5m.parquet'

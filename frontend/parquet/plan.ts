@@ -50,6 +50,8 @@ export interface ColumnReadContext {
   numValues?: number
   /** A large page's PLAIN texts are left pending, their bounds read, to be decoded in slices after its levels and values. */
   textsLater?: boolean
+  /** The order of the read among reads started (`nextReadOrder`): its large pages' slices go before older reads'. */
+  readOrder?: number
 }
 
 export interface PlanOptions {

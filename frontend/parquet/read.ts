@@ -4,7 +4,7 @@ import { cursorOver } from './cursor.js'
 import type { FlatTarget } from './pages/index.js'
 import { readFooterMetadata, type ReadFooterOptions } from './footer.js'
 import type { Compressors } from './inflate.js'
-import { type ChunkPages, readChunkPages } from './pages/index.js'
+import { type ChunkPages, nextReadOrder, readChunkPages } from './pages/index.js'
 import { parsersInForce, type ValueParsers } from './parsers.js'
 import { type ColumnReadContext, parquetPlan, type ReadPlan, type RowGroupPlan } from './plan.js'
 import { schemaPathOf, schemaRoot, type SchemaNode } from './schema.js'
@@ -25,6 +25,11 @@ export interface ReadRowsOptions extends ReadFooterOptions {
   parsers?: Partial<ValueParsers>
   compressors?: Compressors
   utf8?: boolean
+  /**
+   * The read's place among reads (`nextReadOrder`), for a read made of several calls; a call
+   * without one is a read of its own, after every read started before it.
+   */
+  readOrder?: number
 }
 
 export interface PendingColumn {
@@ -68,12 +73,13 @@ export function startAllRowGroups(options: ReadRowsOptions, targetOf?: TargetOf)
   const plan = parquetPlan(options)
   const file = prefetchingSource(options.file, plan)
   const reading = { ...options, file }
-  return plan.groups.map((groupPlan) => startRowGroup(reading, plan, groupPlan, targetOf))
+  const readOrder = options.readOrder ?? nextReadOrder()
+  return plan.groups.map((groupPlan) => startRowGroup(reading, plan, groupPlan, targetOf, readOrder))
 }
 
 /** Asks for every chunk of one row group at once; each is decoded when its bytes are there. */
 export function startRowGroup(
-  options: ReadRowsOptions, plan: ReadPlan, groupPlan: RowGroupPlan, targetOf?: TargetOf,
+  options: ReadRowsOptions, plan: ReadPlan, groupPlan: RowGroupPlan, targetOf?: TargetOf, readOrder?: number,
 ): PendingRowGroup {
   const parsers = parsersInForce(options.parsers)
   const { schema } = plan.metadata
@@ -91,6 +97,7 @@ export function startRowGroup(
       compressors: options.compressors,
       utf8: options.utf8,
       numValues: columnMetadata.num_values === undefined ? undefined : Number(columnMetadata.num_values),
+      readOrder,
     }
     const target = targetOf?.(groupPlan, pathInSchema)
     const data = Promise.resolve(options.file.slice(range.startByte, range.endByte))

@@ -92,12 +92,16 @@ export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
     return prefix.output
   }
   while (prefix.produced < want) {
+    // The buffer grows only once what it has room for is out, so that asks in small steps do not each double it.
+    if (prefix.output.length > prefix.produced) {
+      decodeElements(input, prefix.output, prefix, want, true)
+      if (prefix.produced >= want) break
+    }
     const length = prefix.output.length
     // An element that would run past the buffer is left for a larger one; at full size it is a
     // fault that only the whole decode reports in its own words.
     if (length >= size) return snappyThrough(prefix, size)
-    const output = grown(prefix, Math.min(size, Math.max(want + (want >>> 1), length * 2, minimumPrefixLength)))
-    decodeElements(input, output, prefix, want, true)
+    grown(prefix, Math.min(size, Math.max(want + (want >>> 1), length * 2, minimumPrefixLength)))
   }
   return prefix.output.subarray(0, prefix.produced)
 }

@@ -4,3 +4,4 @@
 // slices that yield between them.
 export { type ChunkPages, readChunkPages } from './pages.js'
 export { type FlatTarget, copyEntries } from './directWrites.js'
+export { nextReadOrder } from './largePages.js'

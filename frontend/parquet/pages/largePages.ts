@@ -1,8 +1,9 @@
 import { convertsToBuiltInText, pendingTextsInSlices, textsInSlices } from '../convert.js'
 import type { DecodedPage } from './dataPage.js'
-import { type Compressors, inflatePage, inflatePageInSlices } from '../inflate.js'
-import { leavesPageBytesFree, lentLargePageBuffer } from './lentPageBuffer.js'
+import { type Compressors, inflatePage, inflatePageInSlices, type PagePrefix } from '../inflate.js'
+import { giveBackLargePageBuffer, leavesPageBytesFree, lentLargePageBuffer } from './lentPageBuffer.js'
 import type { PageHeader } from './pageHeader.js'
+import { prefixAttempts, type WindowRead } from './pageWindow.js'
 import type { ColumnReadContext } from '../plan.js'
 import { maxDefLevel } from '../schema.js'
 
@@ -35,19 +36,139 @@ export function isLargePage(header: PageHeader): boolean {
     && (header.uncompressed_page_size ?? 0) > pageSlicing.largePageBytes
 }
 
-let largePageTurns: Promise<unknown> = Promise.resolve()
-
 /**
- * Runs `read` once the large pages before it are read: one at a time, they need one lent buffer
- * and hold one page's bytes, and a page's reads still take turns with every other task.
+ * A large page's read in turns: it runs a slice only while it holds the turn, and it hands the
+ * turn on at a pause to a waiting read started later than its own (a larger `order`), which then
+ * runs first; reads of one order go in the order they came. A read for a file since closed, or
+ * for rows scrolled out of view, thus holds up a newer read by one slice at most. One read at a
+ * time holds the turn; the buffer lent to large pages stays with the read that took it until that
+ * read ends, and one that takes the turn from it meanwhile gets a buffer of its own.
  */
-export function inLargePageTurn<T>(read: () => Promise<T>): Promise<T> {
-  const turn = largePageTurns.then(read)
-  largePageTurns = turn.then(ignore, ignore)
-  return turn
+export interface LargePageTurn {
+  order: number
+  arrival: number
+  held: boolean
+  wake?: () => void
+  /** Awaited between slices. */
+  pause: () => Promise<void>
 }
 
-function ignore(): void {}
+const waitingTurns: LargePageTurn[] = []
+let turnHolder: LargePageTurn | undefined
+let turnArrivals = 0
+let readOrders = 0
+
+/** The order of a read starting now: after every read started before it. */
+export function nextReadOrder(): number {
+  return ++readOrders
+}
+
+function isBefore(a: LargePageTurn, b: LargePageTurn): boolean {
+  return a.order > b.order || (a.order === b.order && a.arrival < b.arrival)
+}
+
+/** The waiting turn to run next. */
+function firstWaiting(): LargePageTurn | undefined {
+  let first: LargePageTurn | undefined
+  for (const turn of waitingTurns) if (first === undefined || isBefore(turn, first)) first = turn
+  return first
+}
+
+function handTo(turn: LargePageTurn): void {
+  waitingTurns.splice(waitingTurns.indexOf(turn), 1)
+  turnHolder = turn
+  turn.held = true
+  turn.wake?.()
+}
+
+function waitForTurn(turn: LargePageTurn): Promise<void> {
+  return new Promise((resolve) => {
+    turn.wake = resolve
+    waitingTurns.push(turn)
+  })
+}
+
+async function claimTurn(turn: LargePageTurn): Promise<void> {
+  if (turn.held) return
+  const first = firstWaiting()
+  if (turnHolder === undefined && (first === undefined || isBefore(turn, first))) {
+    turnHolder = turn
+    turn.held = true
+    return
+  }
+  await waitForTurn(turn)
+}
+
+/** A turn's pause between slices: a turn of the event loop, then the turn again once no newer read waits for it. */
+async function pauseTurn(turn: LargePageTurn): Promise<void> {
+  await yieldByMessage()
+  if (!turn.held) return claimTurn(turn)
+  const first = firstWaiting()
+  if (first === undefined || !isBefore(first, turn)) return
+  turn.held = false
+  const waiting = waitForTurn(turn)
+  handTo(first)
+  await waiting
+}
+
+function releaseTurn(turn: LargePageTurn): void {
+  giveBackLargePageBuffer(turn)
+  if (!turn.held) return
+  turn.held = false
+  turnHolder = undefined
+  const first = firstWaiting()
+  if (first !== undefined) handTo(first)
+}
+
+/**
+ * Runs `read` in a large-page turn of `order` (see `LargePageTurn`), which it awaits the pause
+ * of between its slices. Unless `lazily`, the turn is claimed before `read` starts; `lazily`, at
+ * its first pause, for a read whose first slice uses no buffer but its own.
+ */
+export async function inLargePageTurn<T>(order: number, read: (turn: LargePageTurn) => Promise<T>, lazily = false): Promise<T> {
+  const turn: LargePageTurn = { order, arrival: turnArrivals++, held: false, pause: () => pauseTurn(turn) }
+  if (!lazily) await claimTurn(turn)
+  try {
+    return await read(turn)
+  } finally {
+    releaseTurn(turn)
+  }
+}
+
+/**
+ * A large page's window: only the bytes it needs decompressed, as a small page's window, where
+ * they are large in slices with `pause` after each, and then its PLAIN texts left pending to be
+ * decoded in slices too. Nothing where the window cannot be read: the whole page then is.
+ */
+export async function windowInSlices(window: WindowRead, pause: () => Promise<void>): Promise<DecodedPage | undefined> {
+  const { largePageBytes } = pageSlicing
+  const attempts = prefixAttempts(window, (prefix) => prefix.length > largePageBytes)
+  let step = attempts.next()
+  while (!step.done) {
+    let prefix: Uint8Array | undefined
+    try {
+      prefix = await prefixInSlices(window.bytes, step.value, pause)
+    } catch {
+      prefix = undefined
+    }
+    step = attempts.next(prefix)
+  }
+  return step.value
+}
+
+/** At least the first `want` bytes of a page, decompressed at once where they are not large. */
+async function prefixInSlices(bytes: PagePrefix, want: number, pause: () => Promise<void>): Promise<Uint8Array> {
+  const { largePageBytes, sliceBytes } = pageSlicing
+  if (want <= largePageBytes) return bytes.through(want)
+  let out = 0
+  while (want - out > sliceBytes) {
+    const prefix = bytes.through(out + sliceBytes)
+    if (prefix.length >= bytes.size) return prefix
+    out = prefix.length
+    await pause()
+  }
+  return bytes.through(want)
+}
 
 /**
  * The context a large page is decoded under in its turn once its compressed bytes (a
@@ -58,7 +179,7 @@ function ignore(): void {}
  * whole decode then meets the fault in its own words.
  */
 export async function inflatedAhead(
-  stored: Uint8Array, header: PageHeader, context: ColumnReadContext, direct: boolean,
+  stored: Uint8Array, header: PageHeader, context: ColumnReadContext, direct: boolean, turn: LargePageTurn,
 ): Promise<ColumnReadContext | undefined> {
   const { codec, compressors } = context
   const later: ColumnReadContext = { ...context, textsLater: true }
@@ -79,10 +200,10 @@ export async function inflatedAhead(
   if (codec === 'UNCOMPRESSED') return later
   if (codec === undefined) return undefined
   const lent = header.type === 'DATA_PAGE' && leavesPageBytesFree(context, header.data_page_header?.encoding, direct)
-    ? lentLargePageBuffer(size) : undefined
+    ? lentLargePageBuffer(size, turn) : undefined
   let bytes: Uint8Array
   try {
-    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, yieldByMessage, lent)
+    bytes = await inflatePageInSlices(compressed, size, codec, compressors, pageSlicing.sliceBytes, turn.pause, lent)
   } catch {
     return undefined
   }
@@ -98,13 +219,15 @@ export async function inflatedAhead(
  * A large page's pending texts decoded in slices, and byte views (of the other encodings, which
  * are not dictionary indices) made texts in slices where the conversion would make them at once.
  */
-export async function textsAhead(page: DecodedPage, context: ColumnReadContext, indices: boolean): Promise<void> {
+export async function textsAhead(
+  page: DecodedPage, context: ColumnReadContext, indices: boolean, pause: () => Promise<void>,
+): Promise<void> {
   const { sliceBytes } = pageSlicing
   if (page.pendingTexts) {
-    await pendingTextsInSlices(page.pendingTexts, sliceBytes, yieldByMessage)
+    await pendingTextsInSlices(page.pendingTexts, sliceBytes, pause)
     return
   }
   if (page.converted || indices || !convertsToBuiltInText(context) || !Array.isArray(page.dataPage)) return
-  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], sliceBytes, yieldByMessage) as string[]
+  page.dataPage = await textsInSlices(page.dataPage as Uint8Array[], sliceBytes, pause) as string[]
   page.converted = true
 }

@@ -15,15 +15,24 @@ export function lentPageBuffer(size: number | undefined): Uint8Array | undefined
   return lentBuffer
 }
 
-// The buffer lent to the large DATA_PAGE whose turn it is: large pages are decoded in slices one
-// at a time, and other pages decode between their slices, into the buffer above.
+// The buffer lent to one large DATA_PAGE at a time, until its read ends: other pages decode
+// between its slices, into the buffer above, and a newer read that takes the turn from it gets
+// its own.
 let lentLargeBuffer = new Uint8Array(0)
+let largeBufferBorrower: object | undefined
 
-/** The buffer lent to a large page of `size` bytes in its turn, or none where the page gets its own. */
-export function lentLargePageBuffer(size: number): Uint8Array | undefined {
+/** The buffer lent to `borrower`'s large page of `size` bytes, or none where the page gets its own. */
+export function lentLargePageBuffer(size: number, borrower: object): Uint8Array | undefined {
   if (!Number.isInteger(size) || size < 0 || size > maxLentPageBytes) return undefined
+  if (largeBufferBorrower !== undefined && largeBufferBorrower !== borrower) return undefined
+  largeBufferBorrower = borrower
   if (lentLargeBuffer.length < size) lentLargeBuffer = new Uint8Array(size)
   return lentLargeBuffer
+}
+
+/** Ends `borrower`'s loan of the large pages' buffer, if it has it. */
+export function giveBackLargePageBuffer(borrower: object): void {
+  if (largeBufferBorrower === borrower) largeBufferBorrower = undefined
 }
 
 /**

@@ -24,27 +24,53 @@ export function entryWindow(entries: number | undefined, rowsToSkip: number, row
 const windowByteSlack = 1024
 
 /**
- * `decode` over the fewest bytes of `bytes` it needs: first a share in proportion to the entries
- * wanted, then twice as many while it fails on bytes that are not out yet. Decoding reads its
- * bytes in order, so one that succeeds on a prefix gives what it gives on the whole page. Gives
+ * A flat page's window, to decode over the fewest bytes of `bytes` it needs: `decode` of a prefix
+ * of them (its PLAIN texts left pending when `textsLater`), which reads in order, so one that
+ * succeeds on a prefix gives what it gives on the whole page. `share` is the part of the page's
+ * entries the window reaches.
+ */
+export interface WindowRead {
+  bytes: PagePrefix
+  share: number
+  decode(prefix: Uint8Array, textsLater: boolean): DecodedPage
+}
+
+/**
+ * The prefixes a window's decode asks for, as the lengths it yields, each answered with that
+ * prefix or with nothing where the bytes cannot be had: first a share in proportion to the
+ * entries wanted, then twice as many while the decode fails on bytes that are not out yet. Gives
  * nothing when it fails on every byte, or the decompression fails: the whole-page decode then
  * meets the fault again and reports it in its own words.
  */
-function decodeOnPrefix<T>(bytes: PagePrefix, share: number, decode: (prefix: Uint8Array) => T): T | undefined {
+export function* prefixAttempts(
+  { bytes, share, decode }: WindowRead, textsLater: (prefix: Uint8Array) => boolean,
+): Generator<number, DecodedPage | undefined, Uint8Array | undefined> {
   let want = Math.ceil(bytes.size * share) + windowByteSlack
   for (;;) {
-    let prefix: Uint8Array
+    const prefix = yield want
+    if (prefix === undefined) return undefined
     try {
-      prefix = bytes.through(want)
-    } catch {
-      return undefined
-    }
-    try {
-      return decode(prefix)
+      return decode(prefix, textsLater(prefix))
     } catch {
       if (prefix.length >= bytes.size) return undefined
     }
     want = prefix.length * 2
+  }
+}
+
+/** A window decoded at once, each prefix decompressed as it is asked for. */
+export function windowAtOnce(window: WindowRead): DecodedPage | undefined {
+  const attempts = prefixAttempts(window, () => false)
+  let step = attempts.next()
+  while (!step.done) step = attempts.next(prefixOrNothing(window.bytes, step.value))
+  return step.value
+}
+
+function prefixOrNothing(bytes: PagePrefix, want: number): Uint8Array | undefined {
+  try {
+    return bytes.through(want)
+  } catch {
+    return undefined
   }
 }
 
@@ -64,7 +90,7 @@ function windowLevels(
 /** A DATA_PAGE of a flat column over entries `first` to `end` − 1, or nothing where only the whole-page decode will do. */
 export function flatWindowV1(
   stored: Uint8Array, header: PageHeader, dataHeader: DataPageHeader, context: ColumnReadContext, first: number, end: number,
-): DecodedPage | undefined {
+): WindowRead | undefined {
   const { encoding } = dataHeader
   if (!windowEncodings.has(encoding)) return undefined
   let bytes: PagePrefix
@@ -75,21 +101,26 @@ export function flatWindowV1(
   }
   const maxDef = maxDefLevel(context.schemaPath)
   const share = end / (dataHeader.num_values ?? end)
-  return decodeOnPrefix(bytes, share, (prefix) => {
-    const cursor = cursorOver(prefix)
-    let definitionLevels: Uint32Array = noLevels
-    let valuesBefore = first
-    let valuesIn = end - first
-    if (maxDef > 0) ({ levels: definitionLevels, valuesBefore, valuesIn } = windowLevels(cursor, maxDef, first, end))
-    const dataPage = windowValues(cursor, encoding, hybridValuesV1(context, cursor, prefix.length), context, valuesBefore, valuesIn)
-    return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
-  })
+  return {
+    bytes,
+    share,
+    decode(prefix, textsLater) {
+      const cursor = cursorOver(prefix)
+      let definitionLevels: Uint32Array = noLevels
+      let valuesBefore = first
+      let valuesIn = end - first
+      if (maxDef > 0) ({ levels: definitionLevels, valuesBefore, valuesIn } = windowLevels(cursor, maxDef, first, end))
+      const hybrid = hybridValuesV1(context, cursor, prefix.length)
+      const dataPage = windowValues(cursor, encoding, hybrid, context, valuesBefore, valuesIn, textsLater)
+      return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
+    },
+  }
 }
 
 /** A DATA_PAGE_V2 of a flat column over entries `first` to `end` − 1, or nothing where only the whole-page decode will do. */
 export function flatWindowV2(
   stored: Uint8Array, header: PageHeader, dataHeader: DataPageHeaderV2, context: ColumnReadContext, first: number, end: number,
-): DecodedPage | undefined {
+): WindowRead | undefined {
   const { encoding } = dataHeader
   const repLength = dataHeader.repetition_levels_byte_length ?? 0
   const defLength = dataHeader.definition_levels_byte_length ?? 0
@@ -124,10 +155,14 @@ export function flatWindowV2(
   }
   const share = end / requireEntries(dataHeader.num_values)
   const hybrid = hybridValuesV2(encoding, sectionSize)
-  return decodeOnPrefix(bytes, share, (prefix) => {
-    const dataPage = windowValues(cursorOver(prefix), encoding, hybrid, context, valuesBefore, valuesIn)
-    return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
-  })
+  return {
+    bytes,
+    share,
+    decode(prefix, textsLater) {
+      const dataPage = windowValues(cursorOver(prefix), encoding, hybrid, context, valuesBefore, valuesIn, textsLater)
+      return { definitionLevels, repetitionLevels: noLevels, ...dataPage }
+    },
+  }
 }
 
 /** The encodings whose values a window decodes: each value's place follows from those before it. */
@@ -135,10 +170,10 @@ const windowEncodings = new Set<Encoding | undefined>(['PLAIN', 'RLE', 'PLAIN_DI
 
 const plainWidths: Partial<Record<string, number>> = { INT32: 4, FLOAT: 4, INT64: 8, DOUBLE: 8, INT96: 12 }
 
-/** Values `skip` to `skip + count` − 1 of a page's values section, which starts at the cursor. */
+/** Values `skip` to `skip + count` − 1 of a page's values section, which starts at the cursor; PLAIN texts pending when `textsLater`. */
 function windowValues(
   cursor: ByteCursor, encoding: Encoding | undefined, hybrid: HybridValues, context: ColumnReadContext, skip: number,
-  count: number,
+  count: number, textsLater: boolean,
 ): { dataPage: DecodedValues | string[], converted: boolean, pendingTexts?: PendingTexts } {
   const { type } = context
   const typeLength = context.element.type_length
@@ -149,7 +184,7 @@ function windowValues(
   if (type === 'BOOLEAN') return { dataPage: plainBooleans(cursor, skip + count).slice(skip), converted: false }
   if (type === 'BYTE_ARRAY') {
     passByteArrays(cursor, skip)
-    if (convertsToBuiltInText(context) && context.textsLater) {
+    if (convertsToBuiltInText(context) && textsLater) {
       const dataPage: string[] = []
       return { dataPage, converted: true, pendingTexts: plainTextsLater(cursor, count, dataPage, 0) }
     }

@@ -5,11 +5,11 @@ import { type ByteCursor, cursorOver } from '../cursor.js'
 import { decodeDataPageV1, decodeDataPageV2, type DecodedPage, inflateColumnBytes } from './dataPage.js'
 import { type FlatTarget, wholePagePlace, writeFlatEntries } from './directWrites.js'
 import type { DecodedValues } from '../encodings.js'
-import { inflatedAhead, inLargePageTurn, isLargePage, textsAhead } from './largePages.js'
+import { inflatedAhead, inLargePageTurn, isLargePage, textsAhead, windowInSlices } from './largePages.js'
 import { leavesPageBytesFree, lentPageBuffer } from './lentPageBuffer.js'
 import { noLevels } from './levels.js'
 import { type DataPageHeaderV2, decodePageHeader, type PageHeader, requireEntries } from './pageHeader.js'
-import { entryWindow, flatWindowV1, flatWindowV2 } from './pageWindow.js'
+import { entryWindow, flatWindowV1, flatWindowV2, windowAtOnce, type WindowRead } from './pageWindow.js'
 import type { ColumnReadContext, RowGroupPlan } from '../plan.js'
 import { decodePlainValues } from '../plain.js'
 import { isSimpleColumn, maxRepLevel, type SchemaNode } from '../schema.js'
@@ -224,28 +224,45 @@ export function readOnePage(toRead: PageToRead): PageResult {
 }
 
 function readStoredPage(toRead: PageToRead, stored: Uint8Array): PageResult {
-  const decoded = decodeOnePage(toRead, stored, toRead.context)
-  return 'page' in decoded ? placeEntries(toRead, decoded) : decoded
+  const planned = planOnePage(toRead, stored)
+  if (!('whole' in planned)) return planned
+  const window = planned.window && windowAtOnce(planned.window)
+  const decoded = window ? { ...planned, page: window } : { ...planned, page: planned.whole(toRead.context), passed: 0 }
+  return placeEntries(toRead, decoded)
 }
 
 /**
- * `readOnePage` for a large page, in its turn: its decompression and its texts' decode go in
- * slices, with a yield to the event loop after each. Where the sliced decompression fails, the
- * page is read as `readOnePage` reads it, which meets the fault, or one before it, in its own words.
+ * `readOnePage` for a large page. A window of it is decoded as a small page's is, from the bytes
+ * it needs alone, and in slices with a yield to the event loop after each only where those are
+ * large; a page read whole is decompressed and its texts decoded in slices. Slices run in
+ * large-page turns, newer reads first. Where the sliced decompression fails, the page is read as
+ * `readOnePage` reads it, which meets the fault, or one before it, in its own words.
  */
 async function readLargePage(toRead: PageToRead): Promise<PageResult> {
-  const { header, context, cursor } = toRead
+  const { header, context, cursor, dictionary } = toRead
   if (passesOver(toRead)) return readOnePage(toRead)
   const stored = takePageBytes(cursor, header)
-  return inLargePageTurn(async () => {
-    const ahead = await inflatedAhead(stored, header, context, toRead.target !== undefined)
+  const planned = planOnePage(toRead, stored)
+  if (!('whole' in planned)) return planned
+  const { window, encoding } = planned
+  const order = context.readOrder ?? 0
+  const indices = dictionary !== undefined && encoding?.endsWith('_DICTIONARY') === true
+  if (window) {
+    const placed = await inLargePageTurn(order, async ({ pause }) => {
+      const page = await windowInSlices(window, pause)
+      if (page === undefined) return undefined
+      await textsAhead(page, context, indices, pause)
+      return placeEntries(toRead, { ...planned, page })
+    }, true)
+    if (placed) return placed
+  }
+  return inLargePageTurn(order, async (turn) => {
+    const ahead = await inflatedAhead(stored, header, context, toRead.target !== undefined, turn)
     if (ahead === undefined) return readStoredPage(toRead, stored)
-    const decoded = decodeOnePage(toRead, stored, ahead)
-    if (!('page' in decoded)) return decoded
-    const { page, encoding } = decoded
-    await textsAhead(page, context, toRead.dictionary !== undefined && encoding?.endsWith('_DICTIONARY') === true)
+    const page = planned.whole(ahead)
+    await textsAhead(page, context, indices, turn.pause)
     // Placed, the entries keep no view of the bytes, and the next large page may have the lent buffer.
-    return placeEntries(toRead, decoded)
+    return placeEntries(toRead, { page, passed: 0, encoding })
   })
 }
 
@@ -255,65 +272,69 @@ function passesOver({ header, context, rowsToSkip }: PageToRead): boolean {
   return isSimpleColumn(context.schemaPath) && entries !== undefined && rowsToSkip >= entries
 }
 
-/** A page's levels and values, decoded under `context`, or its count alone when it is passed over. */
+/** A page's levels and values, decoded, with the entries passed over before them. */
 interface DecodedEntries {
   page: DecodedPage
   passed: number
   encoding: Encoding | undefined
 }
 
-function decodeOnePage(toRead: PageToRead, stored: Uint8Array, context: ColumnReadContext): PageResult | DecodedEntries {
-  const { header, dictionary, rowsToSkip, rowsToRead = Infinity, target, pageRow = 0 } = toRead
+/**
+ * How a page is to be decoded: the whole page under a context, or first the window of a simple
+ * column's page that the selection only partly covers, its entries from `passed` on.
+ */
+interface PagePlan {
+  encoding: Encoding | undefined
+  window?: WindowRead
+  passed: number
+  whole: (context: ColumnReadContext) => DecodedPage
+}
+
+/** A page's plan, or its count alone when it is passed over. */
+function planOnePage(toRead: PageToRead, stored: Uint8Array): PageResult | PagePlan {
+  const { header, context, dictionary, rowsToSkip, rowsToRead = Infinity, target, pageRow = 0 } = toRead
   const { type } = header
-  if (type === 'DATA_PAGE' || type === 'DATA_PAGE_V2') {
-    let page: DecodedPage | undefined
-    let passed = 0
-    let encoding: Encoding | undefined
-    const simple = isSimpleColumn(context.schemaPath)
-    if (type === 'DATA_PAGE') {
-      const dataHeader = header.data_page_header
-      if (!dataHeader) throw new Error('parquet data page header is undefined')
-      if (simple && rowsToSkip > (dataHeader.num_values ?? 0)) {
-        return { skipped: requireEntries(dataHeader.num_values) }
-      }
-      encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
-      const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
-      if (window) {
-        if (window.first === window.end) return { skipped: window.end }
-        page = flatWindowV1(stored, header, dataHeader, context, window.first, window.end)
-        if (page) passed = window.first
-      }
-      if (page === undefined) {
-        const size = header.uncompressed_page_size
-        const lent = leavesPageBytesFree(context, encoding, target !== undefined) ? lentPageBuffer(size) : undefined
-        const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
-        page = decodeDataPageV1(inflateColumnBytes(stored, size, context, lent), dataHeader, context, into, lent !== undefined)
-      }
-    } else {
-      const dataHeader = header.data_page_header_v2
-      if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
-      requireRowsOfEntries(dataHeader, context.schemaPath)
-      if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) return { skipped: requireEntries(dataHeader.num_rows) }
-      encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
-      const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
-      if (window) {
-        if (window.first === window.end) return { skipped: window.end }
-        page = flatWindowV2(stored, header, dataHeader, context, window.first, window.end)
-        if (page) passed = window.first
-      }
-      // A null count other than 0 may not match the values: those pages keep their texts to themselves.
-      const into = target && !dataHeader.num_nulls ? wholePagePlace(target, pageRow, dataHeader.num_values) : undefined
-      page ??= decodeDataPageV2(stored, header, context, into)
+  const simple = isSimpleColumn(context.schemaPath)
+  if (type === 'DATA_PAGE') {
+    const dataHeader = header.data_page_header
+    if (!dataHeader) throw new Error('parquet data page header is undefined')
+    if (simple && rowsToSkip > (dataHeader.num_values ?? 0)) return { skipped: requireEntries(dataHeader.num_values) }
+    const encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
+    const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
+    if (window && window.first === window.end) return { skipped: window.end }
+    const whole = (under: ColumnReadContext) => {
+      const size = header.uncompressed_page_size
+      const lent = leavesPageBytesFree(under, encoding, target !== undefined) ? lentPageBuffer(size) : undefined
+      const into = target && wholePagePlace(target, pageRow, dataHeader.num_values)
+      return decodeDataPageV1(inflateColumnBytes(stored, size, under, lent), dataHeader, under, into, lent !== undefined)
     }
-    return { page, passed, encoding }
+    const windowRead = window && flatWindowV1(stored, header, dataHeader, context, window.first, window.end)
+    return { encoding, window: windowRead, passed: windowRead ? window.first : 0, whole }
+  }
+  if (type === 'DATA_PAGE_V2') {
+    const dataHeader = header.data_page_header_v2
+    if (!dataHeader) throw new Error('parquet data page header v2 is undefined')
+    requireRowsOfEntries(dataHeader, context.schemaPath)
+    if (simple && rowsToSkip > (dataHeader.num_rows ?? 0)) return { skipped: requireEntries(dataHeader.num_rows) }
+    const encoding = requireEncoding(dataHeader.encoding, dictionary, context.type)
+    const window = simple ? entryWindow(dataHeader.num_values, rowsToSkip, rowsToRead) : undefined
+    if (window && window.first === window.end) return { skipped: window.end }
+    // A null count other than 0 may not match the values: those pages keep their texts to themselves.
+    const into = target && !dataHeader.num_nulls ? wholePagePlace(target, pageRow, dataHeader.num_values) : undefined
+    const whole = (under: ColumnReadContext) => decodeDataPageV2(stored, header, under, into)
+    const windowRead = window && flatWindowV2(stored, header, dataHeader, context, window.first, window.end)
+    return { encoding, window: windowRead, passed: windowRead ? window.first : 0, whole }
   }
   if (type === 'DICTIONARY_PAGE') {
     const dictionaryHeader = header.dictionary_page_header
     if (!dictionaryHeader) throw new Error('parquet dictionary page header is undefined')
-    const bytes = inflateColumnBytes(stored, header.uncompressed_page_size, context)
-    const count = requireEntries(dictionaryHeader.num_values)
-    const dataPage = decodePlainValues(cursorOver(bytes), context.type, count, context.element.type_length)
-    return { page: { definitionLevels: noLevels, repetitionLevels: noLevels, dataPage }, passed: 0, encoding: undefined }
+    const whole = (under: ColumnReadContext) => {
+      const bytes = inflateColumnBytes(stored, header.uncompressed_page_size, under)
+      const count = requireEntries(dictionaryHeader.num_values)
+      const dataPage = decodePlainValues(cursorOver(bytes), under.type, count, under.element.type_length)
+      return { definitionLevels: noLevels, repetitionLevels: noLevels, dataPage }
+    }
+    return { encoding: undefined, passed: 0, whole }
   }
   throw new Error(`parquet unsupported page type: ${type}`)
 }

@@ -110,7 +110,9 @@ describe('readColumnsByGroup', () => {
       [['b', 'a'], 2, 2, 2],
       [['b', 'a'], 2, 5, 2],
     ])
-    expect(Object.keys(stored.columnRequests[0]).sort()).toEqual(['columns', 'file', 'listOffset', 'metadata', 'rowEnd', 'rowStart'])
+    expect(Object.keys(stored.columnRequests[0]).sort()).toEqual(['columns', 'file', 'listOffset', 'metadata', 'readOrder', 'rowEnd', 'rowStart'])
+    // Every row group's call is one read, whose large pages then keep their place behind later reads.
+    expect(new Set(stored.columnRequests.map((request) => request.readOrder)).size).toBe(1)
     expect(stored.events).toEqual(['read 0', 'timer', 'read 2', 'read 2'])
     expect([...columns.keys()]).toEqual(['b', 'a'])
     expect(columns.get('a')).toEqual(numbers.a)

@@ -1,4 +1,4 @@
-import { type AsyncBuffer, type ColumnValue, type FileMetaData, type RowArray, setField } from '../../parquet/index.js'
+import { type AsyncBuffer, type ColumnValue, type FileMetaData, nextReadOrder, type RowArray, setField } from '../../parquet/index.js'
 import { yieldByTimer } from '../schedule.js'
 import { type MetadataSummary, summarizeMetadata } from './summary.js'
 
@@ -27,6 +27,8 @@ export interface ColumnReadRequest {
   /** One list per name of `columns`; the i-th row read goes to index `listOffset` + i. */
   lists: ColumnValue[][]
   listOffset: number
+  /** One for every row group of a whole-column read: its large pages wait behind reads started after it, not before. */
+  readOrder: number
 }
 
 /** Writes the rows of a request into its lists and gives how many it wrote. */
@@ -106,11 +108,12 @@ export async function readColumnsByGroup(
   for (let k = 0; k < distinct.length; k++) result.set(distinct[k], lists[k])
   let rowStart = 0
   let filled = 0
+  const readOrder = nextReadOrder()
   for (const group of metadata.row_groups) {
     if (isCancelled?.()) break
     const groupRows = Number(group.num_rows ?? 0n)
     filled += await readColumns({
-      file, metadata, columns: distinct, rowStart, rowEnd: rowStart + groupRows, lists, listOffset: filled,
+      file, metadata, columns: distinct, rowStart, rowEnd: rowStart + groupRows, lists, listOffset: filled, readOrder,
     })
     rowStart += groupRows
     await yieldByTimer()
