@@ -21,7 +21,7 @@ import type { SchemaElement } from '../types.js'
 // Every text the page decoders make, counted where they ask the converter for them, and the most
 // bytes of a page decompressed, where the page reader asks the Snappy decoder for them.
 const made = vi.hoisted(() => ({ texts: 0, bytes: 0 }))
-vi.mock('./snappy.js', async (importOriginal) => {
+vi.mock('../snappy.js', async (importOriginal) => {
   const original = await importOriginal<typeof snappy>()
   const out = (bytes: number) => { made.bytes = Math.max(made.bytes, bytes) }
   return {
@@ -45,7 +45,7 @@ vi.mock('./snappy.js', async (importOriginal) => {
     },
   }
 })
-vi.mock('./convert.js', async (importOriginal) => {
+vi.mock('../convert.js', async (importOriginal) => {
   const original = await importOriginal<typeof convert>()
   return {
     ...original,
