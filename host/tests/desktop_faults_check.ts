@@ -126,6 +126,19 @@ const openUntilRefused = `
     }
   }
   return { rids, refusal: null }`
+// Opens per script: a few seconds on a loaded machine, far inside the driver's bound on one script.
+const openBatch = 256
+
+/** Opens `file` in batches of scripts until the host refuses or `bound` are open. */
+async function openInBatches(session: DesktopSession, file: string, bound: number): Promise<{ rids: number[]; refusal: string | null }> {
+  const rids: number[] = []
+  while (rids.length < bound) {
+    const batch = await session.run<{ rids: number[]; refusal: string | null }>(openUntilRefused, file, Math.min(openBatch, bound - rids.length))
+    rids.push(...batch.rids)
+    if (batch.refusal !== null) return { rids, refusal: batch.refusal }
+  }
+  return { rids, refusal: null }
+}
 
 async function openWithoutClosing(): Promise<void> {
   const file = join(dir, 'plain.parquet')
@@ -134,7 +147,7 @@ async function openWithoutClosing(): Promise<void> {
   const session = await startDesktop(wrapper('lowlimit.sh', 'ulimit -S -n 1024;', [Buffer.from(file)]), [])
   try {
     await session.run(bridgeInvoke, 'get_cli_file_path', {})
-    const opened = await session.run<{ rids: number[]; refusal: string | null }>(openUntilRefused, file, 20_000)
+    const opened = await openInBatches(session, file, 20_000)
     check(
       'opens beyond the per-page cap are refused with a clear message',
       opened.refusal?.startsWith(`failed to open file at path: ${file} with error: too many open files`) === true,
