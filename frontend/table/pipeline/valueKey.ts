@@ -61,7 +61,5 @@ export function valueKey(value: ColumnValue): string {
 export function distinctKey(value: ColumnValue): ValueIdentity {
   // Texts first: the kind most columns that are grouped or listed hold, keyed as they are.
   if (typeof value === 'string') return value
-  if (isMissing(value)) return missingIdentity
-  if (isInvalidDate(value)) return invalidDateIdentity
-  return value instanceof Date ? value.toISOString() : identityText(value)
+  return value instanceof Date && !Number.isNaN(value.getTime()) ? value.toISOString() : valueIdentity(value)
 }
