@@ -13,9 +13,10 @@ std::optional<std::string> get_dropped_file_path(platform::DroppedFiles& drops, 
   // A folder or a device with that ending opens nothing: only a file the page can read is admitted.
   std::error_code error;
   if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-  scope.admit_file(*path);
+  // Admitted only when the page is told of it: a path it cannot name would be granted for nothing.
   auto named = platform::page_path(*path);
   if (named.empty()) return std::nullopt;
+  scope.admit_file(*path);
   return named;
 }
 
