@@ -27,9 +27,14 @@ std::vector<std::string> uris_of(GtkSelectionData* data) {
   return uris;
 }
 
+// A drag begun in this program (a text selection of the page, an element it made draggable) carries
+// whatever the page put in it: only a drag from another application is the user's pick of a file.
+bool from_this_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
+
 void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
                       gpointer self) {
   auto& watch = *static_cast<DropWatch*>(self);
+  if (from_this_program(context)) return;
   // The view asks for every kind of data the drag offers; only a URI list names files.
   std::vector<std::string> uris = uris_of(data);
   if (uris.empty()) return;
@@ -44,8 +49,13 @@ void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelect
 
 gboolean on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer self) {
   auto& watch = *static_cast<DropWatch*>(self);
-  // Every drop replaces what the last one left, so a drop without files leaves none to take.
-  if (watch.offering.get() == context) {
+  // Every drop replaces what the last one left, so a drop without files leaves none to take. Nor is a
+  // drop kept that the page did not take: it takes one only on its drop zone, and answers any other
+  // place with no action, after which a well-behaved source does not drop at all.
+  if (from_this_program(context) || gdk_drag_context_get_selected_action(context) == 0) {
+    watch.drops->dropped({});
+    watch.dropped.reset();
+  } else if (watch.offering.get() == context) {
     watch.drops->dropped(std::move(watch.offered));
     watch.dropped.reset();
   } else {
