@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import userEvent from '@testing-library/user-event'
+import { fireDragOver } from '../../test/dragOver.js'
 import { fakeHost, type FakeHostOptions } from '../../test/fakeHost.js'
 import { fallbackOutcome, summaryOf, tableRenders } from '../../test/fakeTableView.js'
 import { toolbarFacts } from '../../test/shellQueries.js'
@@ -125,5 +126,21 @@ describe('DesktopApp', () => {
     await user.keyboard('{Control>}o{/Control}')
     await settle()
     expect(host.commands).toEqual(['get_cli_file_path {}'])
+  })
+
+  it('takes a drag over the drop zone alone: anywhere else, the toolbar and an open file\'s grid among them, it is refused', async () => {
+    const user = userEvent.setup()
+    withHost({ cliPath: null })
+    render(<DesktopApp />)
+    await settle()
+    const zone = screen.getByRole('button', { name: 'Drop a parquet file here or click to select' })
+    expect(fireDragOver(zone)).toEqual({ cancelled: true, dropEffect: 'copy' })
+    const refused = { cancelled: true, dropEffect: 'none' }
+    expect(fireDragOver(screen.getByRole('button', { name: 'Open file' }))).toEqual(refused)
+    expect(fireDragOver(document.body)).toEqual(refused)
+    fireEvent.drop(zone, { dataTransfer: { files: [new File(['PAR1'], 'a.parquet')] } })
+    expect(fireDragOver(await screen.findByRole('grid'))).toEqual(refused)
+    await user.click(screen.getByRole('button', { name: 'Close file' }))
+    expect(fireDragOver(screen.getByRole('button', { name: 'Drop a parquet file here or click to select' }))).toEqual({ cancelled: true, dropEffect: 'copy' })
   })
 })

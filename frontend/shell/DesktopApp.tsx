@@ -13,6 +13,18 @@ function isOpenShortcut(event: Pick<KeyboardEvent, 'ctrlKey' | 'key'>): boolean 
   return event.ctrlKey && event.key === 'o'
 }
 
+/**
+ * Refuses a drag over any place that has not taken it: only the drop zone takes a drop (and a header
+ * the page's own column drag), each cancelling its dragover first. Left alone, the engine would take a
+ * dropped file or link as a page to load and tell the drag's source that the window takes it; refused,
+ * the source drops nothing and the host keeps nothing of it.
+ */
+function refuseUntakenDrag(event: DragEvent): void {
+  if (event.defaultPrevented) return
+  event.preventDefault()
+  if (event.dataTransfer) event.dataTransfer.dropEffect = 'none'
+}
+
 /** The app root: the shell over the host's dialog, the command-line file, the window's drops and Ctrl+O. */
 export function DesktopApp() {
   const [cliSource, setCliSource] = useState<AsyncBuffer>()
@@ -41,6 +53,11 @@ export function DesktopApp() {
     }
     window.addEventListener('keydown', onKeyDown)
     return () => window.removeEventListener('keydown', onKeyDown)
+  }, [])
+
+  useEffect(() => {
+    window.addEventListener('dragover', refuseUntakenDrag)
+    return () => window.removeEventListener('dragover', refuseUntakenDrag)
   }, [])
 
   return (

@@ -43,6 +43,8 @@ export const HeaderCell = memo(function HeaderCell(props: HeaderCellProps) {
     props.onDragStart(key)
   }
   const onDragOver = (event: DragEvent<HTMLDivElement>) => {
+    // Only a column of this grid moves here: any other drag (a file, a text) is not taken.
+    if (dragState.dragKey === null) return
     acceptMove(event)
     const box = event.currentTarget.getBoundingClientRect()
     props.onDragOver(key, event.clientX - box.left, box.width)

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { useState } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { stubClientHeight, stubClientWidth } from '../../../test/clientHeight.js'
+import { fireDragOver } from '../../../test/dragOver.js'
 import type { ColumnValue, GroupEntry, MetadataSummary, RowObject, TableData, TablePipeline } from '../index.js'
 import { emptyPipeline } from '../index.js'
 import { useTableData } from '../useTableData.js'
@@ -205,6 +206,15 @@ describe('TableView header', () => {
     fireEvent.dragEnd(a)
     expect(headerTexts()).toEqual(['b', 'c', 'a'])
     expect(screen.getByRole('grid').querySelector('[data-end-zone]')).toBeNull()
+  })
+
+  it('takes a drag over a header only while one of its columns is dragged', () => {
+    showTable(fakeTable(3, ['a', 'b']))
+    const [a, b] = screen.getAllByRole('columnheader')
+    // A drag from elsewhere (a file, a text): the header leaves it to the page, which refuses it.
+    expect(fireDragOver(b)).toEqual({ cancelled: false, dropEffect: 'copy' })
+    fireEvent.dragStart(a)
+    expect(fireDragOver(b)).toEqual({ cancelled: true, dropEffect: 'move' })
   })
 
   it('starts a new file with the default layout, even with the same column names', () => {
