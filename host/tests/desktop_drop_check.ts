@@ -5,7 +5,10 @@
 // is first proved on a GTK drop target of the check's own; then the empty window's drop zone takes a
 // public test file from outside the temporary folder and the first of two files, and opens nothing
 // for a CSV file first, a URI that is no file or a folder named x.parquet, while a drop on the grid
-// of an open file changes nothing. Every step waits for what it looks at, with a bound of its own.
+// of an open file changes nothing and leaves the host nothing to take, however soon the page asks.
+// Drags that begin in the page (an element it made draggable, a text it selected), whatever file they
+// name, open and admit nothing, on the grid and on the drop zone. Every step waits for what it looks
+// at, with a bound of its own.
 // Run: npx vite-node host/tests/desktop_drop_check.ts <automation build> <drag_source>
 import { spawn, type ChildProcess } from 'node:child_process'
 import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs'
@@ -21,7 +24,7 @@ import { parquetTestingPath } from '../../test/files.js'
 import { type GridPage, type Outcome, type ShownRow, gridPage } from '../../test/gridPage.js'
 
 // Far above the minute or so it takes: each wait has its own bound besides.
-const overallTimeoutMs = 240_000
+const overallTimeoutMs = 360_000
 const waitLimitMs = 30_000
 
 const [binary, dragSource] = process.argv.slice(2)
@@ -94,11 +97,37 @@ function accepted(said: string[]): boolean {
 }
 
 /**
- * Drags `items` (paths, or URIs of another scheme) from a new source window to `to` (a screen
- * point), and lets go there once `over` holds for the point where the pointer rests (given what the
- * source has said): the place has had the drag at that very point, so the drop goes where the last
- * move went. While it does not, the pointer moves on by a pixel. Gives whether it held and what the
- * source said; the source goes once the toolkit has ended the drag.
+ * Presses at `from` and moves the pointer as a hand would: past the toolkit's drag threshold in small
+ * steps, across to `to` (screen points), then lets go there once `over` holds for the point where the
+ * pointer rests: the place has had the drag at that very point, so the drop goes where the last move
+ * went. While it does not, the pointer moves on by a pixel. Gives whether it held.
+ */
+async function dragPointer(page: GridPage, from: Point, to: Point, over: (at: Point) => Promise<boolean>): Promise<boolean> {
+  const move = (at: Point) => page.xdotool('mousemove', String(at.x), String(at.y))
+  await move(from)
+  await page.xdotool('mousedown', '1')
+  const start = { x: from.x + thresholdStep * thresholdSteps, y: from.y - thresholdStep * thresholdSteps }
+  for (let step = 1; step <= thresholdSteps; step++) {
+    await move({ x: from.x + thresholdStep * step, y: from.y - thresholdStep * step })
+  }
+  for (let step = 1; step < acrossSteps; step++) {
+    await move({ x: Math.round(start.x + ((to.x - start.x) * step) / acrossSteps), y: Math.round(start.y + ((to.y - start.y) * step) / acrossSteps) })
+  }
+  const deadline = Date.now() + waitLimitMs
+  let held = false
+  for (let nudge = 0; !held && Date.now() < deadline; nudge++) {
+    const at = { x: Math.round(to.x) + (nudge % 4), y: Math.round(to.y) }
+    await move(at)
+    held = await waitUntil(() => over(at), Boolean, restMs)
+  }
+  await page.xdotool('mouseup', '1')
+  return held
+}
+
+/**
+ * Drags `items` (paths, or URIs of another scheme) from a new source window of another application
+ * to `to`, letting go once `over` holds (given what the source has said). Gives whether it held and
+ * what the source said; the source goes once the toolkit has ended the drag.
  */
 async function drag(
   page: GridPage,
@@ -109,24 +138,7 @@ async function drag(
 ) {
   const source = await startWindow(display, ['source', String(sourceAt.x), String(sourceAt.y), ...items])
   try {
-    const move = (at: Point) => page.xdotool('mousemove', String(at.x), String(at.y))
-    await move(sourceMiddle)
-    await page.xdotool('mousedown', '1')
-    const from = { x: sourceMiddle.x + thresholdStep * thresholdSteps, y: sourceMiddle.y - thresholdStep * thresholdSteps }
-    for (let step = 1; step <= thresholdSteps; step++) {
-      await move({ x: sourceMiddle.x + thresholdStep * step, y: sourceMiddle.y - thresholdStep * step })
-    }
-    for (let step = 1; step < acrossSteps; step++) {
-      await move({ x: Math.round(from.x + ((to.x - from.x) * step) / acrossSteps), y: Math.round(from.y + ((to.y - from.y) * step) / acrossSteps) })
-    }
-    const deadline = Date.now() + waitLimitMs
-    let held = false
-    for (let nudge = 0; !held && Date.now() < deadline; nudge++) {
-      const at = { x: Math.round(to.x) + (nudge % 4), y: Math.round(to.y) }
-      await move(at)
-      held = await waitUntil(() => over(at, source.said), Boolean, restMs)
-    }
-    await page.xdotool('mouseup', '1')
+    const held = await dragPointer(page, sourceMiddle, to, (at) => over(at, source.said))
     await waitUntil(async () => source.said.some((line) => line.startsWith('drag ')), Boolean, waitLimitMs)
     return { held, said: [...source.said] }
   } finally {
@@ -137,7 +149,7 @@ async function drag(
 // Page-side records: the drag events the page gets, and every name the toolbar has shown, in order
 // (null while no file is open), so that a file opened for a moment between two looks is seen too.
 const recorders = `
-  const record = { over: 0, overOn: null, overAt: null, drops: 0, names: [] }
+  const record = { over: 0, overOn: null, overAt: null, drops: 0, ended: 0, askOnDrop: false, answers: [], names: [] }
   window.__dropRecord = record
   const zone = () => document.querySelector('${zoneSelector}')
   document.addEventListener('dragover', (event) => {
@@ -145,7 +157,15 @@ const recorders = `
     record.overOn = zone()?.contains(event.target) ? 'zone' : event.target.closest?.('[role=grid]') ? 'grid' : 'other'
     record.overAt = { x: event.clientX, y: event.clientY }
   }, true)
-  document.addEventListener('drop', () => record.drops++, true)
+  // Asked, when the check wants it, in the drop itself: as soon as a page can ask.
+  document.addEventListener('drop', () => {
+    record.drops++
+    if (!record.askOnDrop) return
+    window.__TABRIN_BRIDGE__.invoke('get_dropped_file_path', {})
+      .then((answer) => record.answers.push(answer), (error) => record.answers.push('refused: ' + error.message))
+  }, true)
+  // A drag the page made ends at its source, dropped or not.
+  document.addEventListener('dragend', () => record.ended++, true)
   const shownName = () => {
     const close = document.querySelector('button[aria-label="Close file"]')
     return close ? close.previousElementSibling.children[1].textContent : null
@@ -163,6 +183,10 @@ interface DropRecord {
   /** Where, in the page, the last drag event over it was. */
   overAt: Point | null
   drops: number
+  /** The drags the page made that have ended. */
+  ended: number
+  /** The answers to the asks made in drops while `askOnDrop` was set. */
+  answers: unknown[]
   names: (string | null)[]
 }
 
@@ -185,6 +209,13 @@ async function middleOf(page: GridPage, selector: string): Promise<Point | null>
 
 const refusal = (session: DesktopSession, path: string) => session.run<string>(refusalOf, 'plugin:fs|stat', { path })
 const forbidden = (path: string) => `forbidden path: ${path}`
+const askDropped = (session: DesktopSession) => session.run<unknown>(`return await window.__TABRIN_BRIDGE__.invoke('get_dropped_file_path', {})`)
+
+/** Whether the page had the drag over `place` at the very point `at` (a screen point). */
+async function overAt(session: DesktopSession, page: GridPage, place: 'zone' | 'grid', at: Point): Promise<boolean> {
+  const { overOn, overAt } = await recordOf(session)
+  return overOn === place && overAt?.x === at.x - page.origin.x && overAt.y === at.y - page.origin.y
+}
 
 async function harness(): Promise<void> {
   const session = await startDesktop(binary, [])
@@ -247,10 +278,8 @@ async function drops(): Promise<void> {
     const zone = await middleOf(page, zoneSelector)
     if (!zone) throw new Error('the empty window shows no drop zone')
     // The page had the drag over `place` at the very point, and the web view has told the source it takes the drop.
-    const overPlace = (place: 'zone' | 'grid', mustAccept: boolean) => async (at: Point, said: string[]) => {
-      const { overOn, overAt } = await recordOf(session)
-      return overOn === place && overAt?.x === at.x - page.origin.x && overAt.y === at.y - page.origin.y && (!mustAccept || accepted(said))
-    }
+    const overPlace = (place: 'zone' | 'grid', mustAccept: boolean) => async (at: Point, said: string[]) =>
+      (await overAt(session, page, place, at)) && (!mustAccept || accepted(said))
     // What the last drag came over is forgotten before the next one starts.
     const forgetOver = () => session.run('window.__dropRecord.overOn = null')
 
@@ -277,8 +306,18 @@ async function drops(): Promise<void> {
     const grid = await middleOf(page, '[role=grid]')
     if (!grid) throw new Error('the open file shows no grid')
     await forgetOver()
+    await session.run('window.__dropRecord.askOnDrop = true')
     const onGrid = await drag(page, session.display, [other], grid, overPlace('grid', false))
+    const askedAtOnce = await askDropped(session)
+    await session.run('window.__dropRecord.askOnDrop = false')
     check('a drag over the grid of an open file comes over the grid', onGrid.held, onGrid)
+    check('the grid does not take the drop: the web view answers the source with no action', !accepted(onGrid.said), onGrid.said)
+    const { answers } = await recordOf(session)
+    check(
+      'the host keeps nothing of a drop on the grid: asked in the drop, were there one, and at once after it, it answers null',
+      askedAtOnce === null && answers.every((answer) => answer === null),
+      { askedAtOnce, answers },
+    )
     const afterGrid = await session.run<Facts>(factsScript)
     check('a drop on the grid changes nothing', sameFacts(afterGrid, publicFacts), afterGrid)
     const gridRefusal = await refusal(session, other)
@@ -318,4 +357,100 @@ async function drops(): Promise<void> {
   }
 }
 
-await runSections('drop check', [['harness', harness], ['drops', drops]], overallTimeoutMs)
+// Two sources the page makes itself, at the window's lower left: an element it made draggable and a
+// text it selects; every drag that begins in the page names `args[0]` in its text/uri-list.
+const pageSources = `
+  const uri = args[0]
+  const place = (top) => 'position:fixed;left:20px;top:' + top + 'px;width:180px;height:40px;margin:0;z-index:1000;'
+    + 'background:#fde68a;user-select:text;-webkit-user-select:text'
+  const element = document.createElement('div')
+  element.id = 'page-draggable'
+  element.draggable = true
+  element.textContent = 'a drag the page made'
+  element.style.cssText = place(620)
+  const text = document.createElement('p')
+  text.id = 'page-text'
+  text.textContent = 'a text the page selected'
+  text.style.cssText = place(690)
+  document.body.append(element, text)
+  document.addEventListener('dragstart', (event) => {
+    event.dataTransfer.setData('text/uri-list', uri)
+    event.dataTransfer.setData('text/plain', uri)
+  }, true)`
+const selectPageText = 'getSelection().selectAllChildren(document.getElementById("page-text"))'
+
+/**
+ * Drags that begin in the page, whatever they carry, grant nothing: the page's draggable element and a
+ * selected text, each naming a Parquet file in its URI list, dragged for real onto the grid of the
+ * command-line file and then onto the drop zone, where the page gets the drop and asks the host.
+ */
+async function pageDrags(): Promise<void> {
+  await queryRows(`COPY (SELECT 42 AS answer) TO ${sqlString(other)} (FORMAT parquet)`)
+  const cliFacts: Facts = { zone: false, name: '', badge: null, stats: '·8rows·11cols' }
+  const session = await startDesktop(binary, [publicFile])
+  try {
+    const page = await gridPage(session)
+    const shown = await factsCome(session, cliFacts)
+    if (!sameFacts(shown, cliFacts)) throw new Error(`the command-line file did not open: ${JSON.stringify(shown)}`)
+    await session.run(recorders)
+    await session.run(pageSources, pathToFileURL(other).href)
+    const sources = [
+      ['an element the page made draggable', '#page-draggable', null],
+      ['a text the page selected', '#page-text', selectPageText],
+    ] as const
+
+    // Drags `selector`'s element to `to`, letting go once the page has the drag over `place` there.
+    const dragFromPage = async (selector: string, prepare: string | null, to: Point, place: 'zone' | 'grid') => {
+      if (prepare) await session.run(prepare)
+      const from = await middleOf(page, selector)
+      if (!from) throw new Error(`the page shows no ${selector}`)
+      const before = await recordOf(session)
+      const held = await dragPointer(page, from, to, (at) => overAt(session, page, place, at))
+      const after = await waitUntil(() => recordOf(session), (r) => r.ended > before.ended, waitLimitMs)
+      return { held, ended: after.ended > before.ended, dropped: after.drops > before.drops }
+    }
+    // What a page-made drag must leave: nothing to take, nothing admitted, nothing opened.
+    const leftNothing = async (what: string, facts: Facts) => {
+      const asked = await askDropped(session)
+      const stat = await refusal(session, other)
+      const after = await session.run<Facts>(factsScript)
+      check(`${what}: the host answers null when asked, admits nothing and nothing opens`, asked === null && stat === forbidden(other) && sameFacts(after, facts), {
+        asked,
+        stat,
+        after,
+      })
+    }
+
+    const grid = await middleOf(page, '[role=grid]')
+    if (!grid) throw new Error('the command-line file shows no grid')
+    for (const [what, selector, prepare] of sources) {
+      await session.run('window.__dropRecord.askOnDrop = true')
+      const dragged = await dragFromPage(selector, prepare, grid, 'grid')
+      await session.run('window.__dropRecord.askOnDrop = false')
+      check(`${what}, dragged onto the grid: the drag comes over the grid and ends`, dragged.held && dragged.ended, dragged)
+      const { answers } = await recordOf(session)
+      check(`${what}, dropped on the grid: asked in the drop, were there one, the host answers null`, answers.every((answer) => answer === null), answers)
+      await leftNothing(`${what}, dropped on the grid`, cliFacts)
+    }
+
+    await session.run(`document.querySelector('button[aria-label="Close file"]').click()`)
+    const closed = await factsCome(session, noFile)
+    if (!sameFacts(closed, noFile)) throw new Error(`closing did not bring the drop zone back: ${JSON.stringify(closed)}`)
+    const zone = await middleOf(page, zoneSelector)
+    if (!zone) throw new Error('the empty window shows no drop zone')
+    for (const [what, selector, prepare] of sources) {
+      // The zone takes the drag once the page has answered a move over it; a release before that
+      // answer reached the toolkit drops nothing, so the drag is made again.
+      let dragged = { held: false, ended: false, dropped: false }
+      for (let attempt = 0; attempt < 3 && !dragged.dropped; attempt++) dragged = await dragFromPage(selector, prepare, zone, 'zone')
+      check(`${what}, dragged onto the drop zone: the page gets the drop, without files, and asks the host`, dragged.dropped, dragged)
+      await leftNothing(`${what}, dropped on the drop zone`, noFile)
+    }
+    const names = (await recordOf(session)).names
+    check('no file opened but the command-line one', JSON.stringify(names) === JSON.stringify(['', null]), names)
+  } finally {
+    await session.close()
+  }
+}
+
+await runSections('drop check', [['harness', harness], ['drops', drops], ['page drags', pageDrags]], overallTimeoutMs)
