@@ -45,6 +45,12 @@ describe('bad_data files', () => {
     const result = await outcome(fileBytes(`${dir}/${name}`))
     expect(typeof result).toBe('string')
   })
+
+  it('names the size a page header lacks', async () => {
+    const file = countingSource(fileBytes(`${dir}/ARROW-RS-GH-6229-DICTHEADER.parquet`))
+    await expect(readParquetRows({ file, columns: ['region_key'], onComplete: () => {} }))
+      .rejects.toThrow('parquet page at offset 3 has no compressed_page_size')
+  })
 })
 
 // Small files covering v1 and v2 pages, dictionaries, Snappy, nested lists and maps.
