@@ -9,6 +9,6 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 120_000,
     pool: 'forks',
-    setupFiles: ['test/setupWaits.ts'],
+    setupFiles: ['test/setupTurns.ts', 'test/setupWaits.ts'],
   },
 })

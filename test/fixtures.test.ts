@@ -288,6 +288,10 @@ const isDataPage = (page: PageSummary) => page.type === 'DATA_PAGE' || page.type
 
 const manifest = JSON.parse(existsSync(`${fixtureDir}/manifest.json`) ? readFileSync(`${fixtureDir}/manifest.json`, 'utf8') : '{}') as Record<string, { bench: boolean }>
 
+// DuckDB's decode of every value of the largest fixtures, beside the other test files, takes over a
+// minute on a loaded machine: the bound is for a hang, not for speed.
+const readBackTimeoutMs = 300_000
+
 describe('generated fixtures', () => {
   it('are exactly the ones named in test/fixtures.ts (benchmark files only once generated)', () => {
     const named: string[] = Object.values(fixtures)
@@ -316,7 +320,7 @@ describe('generated fixtures', () => {
       expect(file.groups).toBe(claim.rowGroups)
       if (claim.footerAtLeast) expect(file.footer).toBeGreaterThanOrEqual(claim.footerAtLeast)
       if (claim.footerExactly) expect(file.footer).toBe(claim.footerExactly)
-    })
+    }, readBackTimeoutMs)
 
     if (claim.spotValues) it.skipIf(pending)('holds the values it was built with', async () => {
       for (const [column, rowIndex, text] of claim.spotValues ?? []) {

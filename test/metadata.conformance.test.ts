@@ -6,6 +6,7 @@ import type { FileMetaData, SchemaElement, Statistics } from '../frontend/parque
 import { queryRows, sqlString } from './duckdb.js'
 import { fileSource } from './fileSource.js'
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from './files.js'
+import { loopTurnDue } from './loopTurn.js'
 
 // Every public test file and every generated fixture is decoded and held against DuckDB's own
 // reading of the same footer; new fixtures are covered as soon as the generator writes them.
@@ -52,9 +53,10 @@ function compareFile(metadata: FileMetaData, file: Row[]): void {
   expect(big(metadata.version)).toBe(comparable(row.format_version))
 }
 
-function compareSchema(metadata: FileMetaData, schema: Row[]): void {
+async function compareSchema(metadata: FileMetaData, schema: Row[]): Promise<void> {
   expect(metadata.schema.length).toBe(schema.length)
-  schema.forEach((row, i) => {
+  for (const [i, row] of schema.entries()) {
+    await loopTurnDue()
     const element = metadata.schema[i]
     const where = `schema element ${i} (${String(row.name)})`
     expect({
@@ -80,20 +82,21 @@ function compareSchema(metadata: FileMetaData, schema: Row[]): void {
       precision: comparable(row.precision),
       field_id: comparable(row.field_id),
     })
-  })
+  }
 }
 
 // Offsets DuckDB reports as NULL (it hides unset or zero file offsets) are compared where given.
 const optionalInReference = ['file_offset', 'index_page_offset', 'dictionary_page_offset'] as const
 
-function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
+async function compareChunks(metadata: FileMetaData, chunks: Row[]): Promise<void> {
   const sorted = [...chunks].sort((a, b) =>
     Number(a.row_group_id) - Number(b.row_group_id) || Number(a.column_id) - Number(b.column_id))
   const ours = metadata.row_groups.flatMap((group, g) => group.columns.map((column, c) => ({ group, g, column, c })))
   expect(ours.length).toBe(sorted.length)
   // Once per file: a file of 100,000 columns would otherwise filter its schema per chunk.
   const leaves = metadata.schema.filter((element) => element.type !== undefined)
-  sorted.forEach((row, i) => {
+  for (const [i, row] of sorted.entries()) {
+    await loopTurnDue()
     const { group, g, column, c } = ours[i]
     const meta = column.meta_data
     const where = `row group ${g}, column ${c}`
@@ -124,7 +127,7 @@ function compareChunks(metadata: FileMetaData, chunks: Row[]): void {
       theirs[key] = comparable(row[key])
     }
     expect(mine).toEqual(theirs)
-  })
+  }
 }
 
 // DuckDB renders statistics by the column's logical type; plain integers and booleans render the
@@ -178,8 +181,8 @@ describe('file metadata agrees with DuckDB', () => {
       return
     }
     if (typeof file !== 'string') compareFile(ours, file)
-    if (typeof schema !== 'string') compareSchema(ours, schema)
-    if (typeof chunks !== 'string') compareChunks(ours, chunks)
+    if (typeof schema !== 'string') await compareSchema(ours, schema)
+    if (typeof chunks !== 'string') await compareChunks(ours, chunks)
     report.push(`${name}: agrees${refused.length ? `; DuckDB could not answer ${refused.length} of 3 queries (${refused[0]})` : ''}`)
   }, fileTimeoutMs)
 })

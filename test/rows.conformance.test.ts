@@ -16,6 +16,7 @@ import { countingSource, fileBytes } from './bytes.js'
 import { expectNoHoles, rowsByColumns, topLevelNames } from './columnRows.js'
 import { duckdb, sqlString } from './duckdb.js'
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from './files.js'
+import { loopTurnDue } from './loopTurn.js'
 
 const readableCodecs = new Set(['UNCOMPRESSED', 'SNAPPY'])
 
@@ -223,10 +224,11 @@ async function wholeColumnRows(bytes: Uint8Array, metadata: FileMetaData): Promi
 }
 
 /** The first mismatch as text, or none. */
-function firstMismatch(ours: RowArray[], theirs: unknown[][], root: SchemaNode): string | undefined {
+async function firstMismatch(ours: RowArray[], theirs: unknown[][], root: SchemaNode): Promise<string | undefined> {
   if (ours.length !== theirs.length) return `row count ${ours.length} vs ${theirs.length}`
   const rules = root.children.map(annotations)
   for (let r = 0; r < ours.length; r++) {
+    await loopTurnDue()
     for (let c = 0; c < root.children.length; c++) {
       currentColumn = root.children[c].element.name ?? ''
       if (!same(ours[r][c], theirs[r][c], rules[c])) {
@@ -286,7 +288,7 @@ describe('rows against DuckDB', () => {
       return
     }
     usedRules.clear()
-    const mismatch = firstMismatch(ours, theirs, schemaRoot(metadata))
+    const mismatch = await firstMismatch(ours, theirs, schemaRoot(metadata))
     const notes = [...usedRules].map(([rule, columns]) => `; ${[...columns].join(', ')}: ${disagreementReasons[rule]}`).join('')
     outcomes.push({ file: name, result: mismatch ? `MISMATCH ${mismatch}` : `equal to DuckDB, ${ours.length} rows${notes}` })
     expect(mismatch).toBeUndefined()
@@ -319,6 +321,7 @@ describe('row and column windows against the whole read', () => {
       // A window fails as the whole read does: every one of these files fails in every row group.
       const message = await ourRows(bytes, metadata).then(() => 'rows', (error: Error) => error.message)
       for (const [start, end] of windowsOf(rows)) {
+        await loopTurnDue()
         if (start < 0 || start >= rows) continue
         await expect(windowRows(bytes, metadata, start, end)).rejects.toThrow(message)
         await expect(rowsByColumns({ file: countingSource(bytes), metadata, rowStart: start, rowEnd: end })).rejects.toThrow(message)
@@ -327,6 +330,7 @@ describe('row and column windows against the whole read', () => {
     }
     const whole = await ourRows(bytes, metadata)
     for (const [start, end] of windowsOf(rows)) {
+      await loopTurnDue()
       const slice = whole.slice(Math.max(start, 0), end)
       expect(await windowRows(bytes, metadata, start, end), `rows ${start} to ${end}`).toEqual(slice)
       const columns = await rowsByColumns({ file: countingSource(bytes), metadata, rowStart: start, rowEnd: end })

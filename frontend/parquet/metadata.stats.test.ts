@@ -1,6 +1,7 @@
 import { displayName, fixtureDir, parquetFilesUnder, parquetTestingPath } from '../../test/files.js'
 import { fileBytes } from '../../test/bytes.js'
 import { queryRows, sqlString } from '../../test/duckdb.js'
+import { loopTurnDue } from '../../test/loopTurn.js'
 import type { ColumnValue } from './columnValue.js'
 import { builtInParsers } from './parsers.js'
 import { convertStatValue, decodeFileMetadata } from './metadata.js'
@@ -135,6 +136,7 @@ describe('converted statistics agree with DuckDB', () => {
     const metadata = decodeFileMetadata(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer)
     const leaves = metadata.schema.filter((element) => element.type !== undefined)
     for (const row of reference) {
+      await loopTurnDue()
       const group = Number(row.row_group_id)
       const column = Number(row.column_id)
       const statistics: Statistics | undefined = metadata.row_groups[group].columns[column].meta_data?.statistics

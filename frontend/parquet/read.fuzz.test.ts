@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { displayName, fixturePath, parquetTestingPath } from '../../test/files.js'
+import { loopTurnDue } from '../../test/loopTurn.js'
 import { readdirSync } from 'node:fs'
 import { readFooterMetadata } from './footer.js'
 import { readParquetRows } from './read.js'
@@ -43,6 +44,12 @@ describe('bad_data files', () => {
   it.each(names)('%s ends in rows or an Error', async (name) => {
     const result = await outcome(fileBytes(`${dir}/${name}`))
     expect(typeof result).toBe('string')
+  })
+
+  it('names the size a page header lacks', async () => {
+    const file = countingSource(fileBytes(`${dir}/ARROW-RS-GH-6229-DICTHEADER.parquet`))
+    await expect(readParquetRows({ file, columns: ['region_key'], onComplete: () => {} }))
+      .rejects.toThrow('parquet page at offset 3 has no compressed_page_size')
   })
 })
 
@@ -93,6 +100,7 @@ describe('mutated files', () => {
     const next = random(bytes.length * 7919)
     const seen = new Set<string>()
     for (let i = 0; i < mutationsPerSeed; i++) {
+      await loopTurnDue()
       const copy = mutate(bytes, dataEnd, next)
       // Half the copies are read with the intact metadata, so the damage lands in the pages; those
       // also as columns, which must end alike.
@@ -112,6 +120,7 @@ describe('mutated files', () => {
     }
     // Truncated copies: the footer is gone or moved.
     for (let cut = 1; cut < bytes.length; cut += Math.max(1, Math.floor(bytes.length / 50))) {
+      await loopTurnDue()
       seen.add(await outcome(bytes.subarray(0, cut)))
     }
     expect(seen.size).toBeGreaterThan(1)

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { countingSource, fileBytes } from '../../test/bytes.js'
 import { rowsByColumns } from '../../test/columnRows.js'
 import { fixturePath } from '../../test/files.js'
+import { loopTurnDue } from '../../test/loopTurn.js'
 import { readFooterMetadata } from './footer.js'
 import { parquetPlan } from './plan.js'
 import { schemaRoot } from './schema.js'
@@ -45,6 +46,7 @@ describe('row windows', () => {
     expect(all).toHaveLength(Number(metadata.num_rows))
     expect(await rowsByColumns({ file, metadata })).toEqual(all)
     for (const [start, end] of windows(all.length, 40)) {
+      await loopTurnDue()
       expect(await rowsOf({ file, metadata, rowStart: start, rowEnd: end })).toEqual(all.slice(start, end))
       expect(await rowsByColumns({ file, metadata, rowStart: start, rowEnd: end })).toEqual(all.slice(start, end))
     }

@@ -5,6 +5,7 @@ import {
   copyForward, inflateSnappy, inflateSnappyBlock, snappyInPieces, snappyLengthMasks, snappyOnward, type SnappyPrefix, snappyPrefix,
   snappyThrough,
 } from './snappy.js'
+import { loopTurnDue } from '../../test/loopTurn.js'
 import { concat } from '../../test/pageBytes.js'
 import { random } from '../../test/random.js'
 
@@ -246,10 +247,11 @@ describe('snappyOnward, a decode in pieces', () => {
   const cases = compressors.flatMap(([name, compress]) =>
     ['random', 'text', 'runs', 'periodic', 'mixed'].flatMap((kind) => sizes.map((size) => [name, kind, size, compress] as const)))
 
-  it.each(cases)('%s, %s input of %d bytes: every slicing gives the whole decode\'s bytes', (_, kind, size, compress) => {
+  it.each(cases)('%s, %s input of %d bytes: every slicing gives the whole decode\'s bytes', async (_, kind, size, compress) => {
     const original = sample(kind, size, size + kind.length)
     const block = compress(original)
     for (const slice of [...slices, size, Math.max(size >> 1, 1)]) {
+      await loopTurnDue()
       expect(piecewiseOutcome(block, size, slice)).toBe(Buffer.from(original).toString('hex'))
     }
   })

@@ -74,11 +74,19 @@ const encoder = new TextEncoder()
 const rows = 5000
 // 36 bytes an entry, as md5 texts have: 180,000 bytes of page.
 const texts = Array.from({ length: rows }, (_, i) => `${i}`.padStart(8, '0').repeat(4))
-const body = concat(...texts.map((value) => lengthPrefixed(encoder.encode(value))))
+const textBody = (values: string[]) => concat(...values.map((value) => lengthPrefixed(encoder.encode(value))))
+const body = textBody(texts)
 const stored = snappyjs.compress(body)
-const pageV1 = concat(thriftStruct({
-  1: pageTypes.DATA_PAGE, 2: body.length, 3: stored.length, 5: { 1: rows, 2: encodings.PLAIN, 3: encodings.RLE, 4: encodings.RLE },
-}), stored)
+
+/** A DATA_PAGE of PLAIN texts, Snappy-compressed. */
+function pageV1Of(values: string[]): Uint8Array {
+  const page = textBody(values)
+  const compressed = snappyjs.compress(page)
+  return concat(thriftStruct({
+    1: pageTypes.DATA_PAGE, 2: page.length, 3: compressed.length, 5: { 1: rows, 2: encodings.PLAIN, 3: encodings.RLE, 4: encodings.RLE },
+  }), compressed)
+}
+const pageV1 = pageV1Of(texts)
 const pageV2 = dataPageV2({ numValues: rows, numRows: rows, values: body, storedValues: stored, isCompressed: true })
 
 // Over the page's size, and slices far smaller.
@@ -150,23 +158,26 @@ describe('large-page turns', () => {
   afterEach(() => Object.assign(pageSlicing, defaults))
 
   // An older read of the whole page, in hundreds of slices, is under way when a newer one starts.
-  const newer: [string, number, number, boolean, 'newer' | 'older'][] = [
-    ['a newer whole page', 0, rows, false, 'newer'],
-    ['a newer whole page into a target, while the older holds the lent buffer', 0, rows, true, 'newer'],
-    ['a newer window that needs most of its page', 4400, 4900, false, 'newer'],
+  // A DATA_PAGE into a target asks for the buffer lent to large pages (a DATA_PAGE_V2 never does);
+  // its texts differ from the older page's, so sharing that buffer would change the older's rows.
+  const reversed = [...texts].reverse()
+  const newer: [string, Uint8Array, string[], number, number, boolean, 'newer' | 'older'][] = [
+    ['a newer whole page', pageV2, texts, 0, rows, false, 'newer'],
+    ['a newer whole page into a target, while the older holds the lent buffer', pageV1Of(reversed), reversed, 0, rows, true, 'newer'],
+    ['a newer window that needs most of its page', pageV2, texts, 4400, 4900, false, 'newer'],
   ]
-  it.each(newer)('%s is read before the older read ends, and each gives its own rows', async (_, first, end, direct) => {
+  it.each(newer)('%s is read before the older read ends, and each gives its own rows', async (_, page, pageTexts, first, end, direct) => {
     const order: string[] = []
     const older = rowsOf(pageV1, 0, rows, true, { ...text, readOrder: 1 }).then((values) => {
       order.push('older')
       return values
     })
     await yieldByMessage()
-    const read = rowsOf(pageV2, first, end, direct, { ...text, readOrder: 2 }).then((values) => {
+    const read = rowsOf(page, first, end, direct, { ...text, readOrder: 2 }).then((values) => {
       order.push('newer')
       return values
     })
-    expect(await read).toEqual(texts.slice(first, end))
+    expect(await read).toEqual(pageTexts.slice(first, end))
     expect(await older).toEqual(texts)
     expect(order).toEqual(['newer', 'older'])
   })

@@ -38,6 +38,7 @@ const flat = (lists: ValueList[]) => lists.flatMap((list) => Array.from(list))
 /** Five REQUIRED pages of 100 rows each: row i holds i. */
 const requiredChunk = concat(...range(0, 5).map((p) => dataPageV1(plainInt32(range(p * 100, 100)), 100)))
 const indexPage = thriftStruct({ 1: pageTypes.INDEX_PAGE, 2: 0, 3: 0 })
+const sizelessHeader = thriftStruct({ 1: pageTypes.DATA_PAGE, 2: 4, 5: { 1: 1, 2: encodings.PLAIN } })
 
 /** Rows `selectStart` to `selectEnd` − 1 of a row group of `groupRows` rows (by default, ending with the selection). */
 function read(chunk: Uint8Array, ctx: ColumnReadContext, selectStart: number, selectEnd: number, groupRows = selectEnd): ChunkPages {
@@ -156,6 +157,8 @@ describe('readChunkPages', () => {
     ['a DATA_PAGE encoded BIT_PACKED', dataPageV1(new Uint8Array(8), 1, encodings.BIT_PACKED), required,
       'parquet unsupported encoding: BIT_PACKED'],
     ['a page reaching past its chunk', dataPageV1(plainInt32([1, 2]), 2).subarray(0, -4), required, /past the end/],
+    ['a page header without its compressed size', concat(sizelessHeader, plainInt32([1])), required,
+      `parquet page at offset ${sizelessHeader.length} has no compressed_page_size`],
     ['a ZSTD chunk', dataPageV1(plainInt32([1]), 1), { ...required, codec: 'ZSTD' }, 'parquet unsupported compression codec: ZSTD'],
     ['a SNAPPY page claiming a huge size', concat(thriftStruct({
       1: pageTypes.DATA_PAGE, 2: 2_000_000_000, 3: 2, 5: { 1: 1, 2: encodings.PLAIN },

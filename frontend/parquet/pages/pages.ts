@@ -203,7 +203,8 @@ function boxedOnce(dictionary: ArrayLike<ColumnValue>): ArrayLike<ColumnValue> {
 function takePageBytes(cursor: ByteCursor, header: PageHeader): Uint8Array {
   const size = header.compressed_page_size
   const { view, offset } = cursor
-  if (size === undefined || !Number.isInteger(size) || size < 0 || offset + size > view.byteLength) {
+  if (size === undefined) throw new Error(`parquet page at offset ${offset} has no compressed_page_size`)
+  if (!Number.isInteger(size) || size < 0 || offset + size > view.byteLength) {
     throw new Error(`parquet page of ${size} bytes at offset ${offset} reaches past the end of its column chunk`)
   }
   cursor.offset = offset + size

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { loopTurnDue } from '../../../test/loopTurn.js'
 import type { RowObject } from './rowReads.js'
 import { columnFailure, failureTexts, groupSpans, isolationReadLimit, readIsolatingFailures } from './readFailures.js'
 
@@ -72,7 +73,10 @@ describe('readIsolatingFailures', () => {
     // Every failing column is marked; past the limit some readable neighbours may be marked with it.
     const [{ failure }] = result.failures
     const marked = failure.columns === null ? all : [...failure.columns.keys()]
-    for (const name of bad) expect(marked).toContain(name)
+    for (const name of bad) {
+      await loopTurnDue()
+      expect(marked).toContain(name)
+    }
     if (bad.length < all.length) expect(marked.length).toBeLessThan(all.length / 100)
   })
 

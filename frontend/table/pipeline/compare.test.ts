@@ -6,6 +6,7 @@ import { keyedSorter } from './sort/keyedSort.js'
 import type { ColumnTable, SortKey } from './pipeline.js'
 import { compareRows, rowComparator } from './sort/rowOrder.js'
 import { sortAtOnce, sortInSlices, sortInSlicesBy } from './sort/sortInSlices.js'
+import { loopTurnDue } from '../../../test/loopTurn.js'
 import { random } from '../../../test/random.js'
 
 const sign = (n: number) => Math.sign(n) + 0
@@ -241,7 +242,7 @@ describe('rowComparator', () => {
     },
   )
 
-  it('orders plain lower-case texts, and texts beside them that need collation, as compareRows does', () => {
+  it('orders plain lower-case texts, and texts beside them that need collation, as compareRows does', async () => {
     const next = random(7)
     const alphabet = ' -0123456789abcdefghijklmnopqrstuvwxyz'
     const special = ['A', 'é', '_', '.', 'Z', 'ß']
@@ -256,6 +257,7 @@ describe('rowComparator', () => {
       const sorts: SortKey[] = [{ column: 't', direction }]
       const comparator = rowComparator(sorts, table)
       for (let i = 0; i < texts.length; i++) {
+        await loopTurnDue()
         for (let j = 0; j < texts.length; j++) expect(sign(comparator(i, j))).toBe(sign(compareRows(sorts, table, i, j)))
       }
     }

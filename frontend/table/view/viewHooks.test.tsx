@@ -65,6 +65,9 @@ describe('useVirtualRows', () => {
     ;(el as unknown as { clientHeight: number }).clientHeight = 436
     act(() => report(el))
     expect(rowWindow(1_000_000, 436, el.scrollTop).firstRow).toBe(499_988)
+    // A scroll to an offset between those rows begin at: keeping its row, 499,861, would round it to 749,601.
+    el.scrollTop = 749_600
+    act(() => result.current.onScroll())
     const kept = el.scrollTop
     act(() => report(el))
     expect(el.scrollTop).toBe(kept)

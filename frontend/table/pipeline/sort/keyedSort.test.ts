@@ -1,13 +1,15 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../../parquet/columnValue.js'
+import { loopTurn } from '../../../../test/loopTurn.js'
 import { random } from '../../../../test/random.js'
 import { rowComparator } from './rowOrder.js'
 import { keyedSorter } from './keyedSort.js'
 import type { ColumnTable, SortKey } from '../pipeline.js'
 import { sortAtOnce, sortInSlicesBy, sortSliceSize } from './sortInSlices.js'
 
-/** The plain comparator's stable sort: the order every sorter must give. */
-function comparatorOrder(sorts: SortKey[], columns: ColumnTable, view: number[]): number[] {
+/** The plain comparator's stable sort: the order every sorter must give; after a turn of the loop, which a sort of a large view holds long. */
+async function comparatorOrder(sorts: SortKey[], columns: ColumnTable, view: number[]): Promise<number[]> {
+  await loopTurn()
   return [...view].sort(rowComparator(sorts, columns))
 }
 
@@ -15,7 +17,9 @@ async function keyedOrders(sorts: SortKey[], columns: ColumnTable, view: number[
   const atOnce = keyedSorter(sorts, columns, view)
   const sliced = keyedSorter(sorts, columns, view)
   expect(atOnce).not.toBeNull()
-  return [sortAtOnce(view, atOnce!), await sortInSlicesBy(view, sliced!, () => false)]
+  const once = sortAtOnce(view, atOnce!)
+  await loopTurn()
+  return [once, await sortInSlicesBy(view, sliced!, () => false)]
 }
 
 /** Both directions of a sort of every row by one column, at once and in slices, against the comparator. */
@@ -24,7 +28,7 @@ async function expectOneColumnOrders(values: ColumnValue[]): Promise<void> {
   const view = Array.from({ length: values.length }, (_, r) => r)
   for (const direction of ['asc', 'desc'] as const) {
     const sorts: SortKey[] = [{ column: 'v', direction }]
-    for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+    for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(await comparatorOrder(sorts, columns, view))
   }
 }
 
@@ -98,7 +102,7 @@ describe('keyedSorter on numeric columns', () => {
       [{ column: 'gone', direction: 'asc' }, { column: 'a', direction: 'asc' }, { column: 'b', direction: 'desc' }],
       [{ column: 'a', direction: 'asc' }],
     ] as SortKey[][]) {
-      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(await comparatorOrder(sorts, columns, view))
     }
   })
 
@@ -151,7 +155,7 @@ describe('keyedSorter on text columns', () => {
     const view = Array.from({ length: size }, (_, r) => r).filter((r) => r % 4 !== 0)
     for (const direction of ['asc', 'desc'] as const) {
       const sorts: SortKey[] = [{ column: 't', direction }, { column: 'n', direction: 'desc' }]
-      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(comparatorOrder(sorts, columns, view))
+      for (const order of await keyedOrders(sorts, columns, view)) expect(order).toEqual(await comparatorOrder(sorts, columns, view))
     }
   })
 

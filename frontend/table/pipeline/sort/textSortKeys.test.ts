@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../../parquet/columnValue.js'
+import { loopTurn } from '../../../../test/loopTurn.js'
 import { random } from '../../../../test/random.js'
 import { collator } from '../compare.js'
 import { asciiCollation, compareAscii, isAscii, prepareTextKeys, textKeyStepRows, textKeys } from './textSortKeys.js'
@@ -108,6 +109,7 @@ describe('prepareTextKeys', () => {
     const expected = textKeys(column())
     await prepareTextKeys(values, () => false)
     const kept = textKeys(values)
+    await loopTurn()
     expect(kept).toEqual(expected)
     await prepareTextKeys(values, () => false)
     expect(textKeys(values)).toBe(kept)
@@ -120,6 +122,9 @@ describe('prepareTextKeys', () => {
     expect(tests).toBe(1)
     const made = textKeys(values)
     expect(made?.keys.length).toBe(values.length)
-    expect(made).toEqual(textKeys(column()))
+    await loopTurn()
+    const fresh = textKeys(column())
+    await loopTurn()
+    expect(made).toEqual(fresh)
   })
 })
