@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import snappyjs from 'snappyjs'
 import { countingSource, fileBytes } from '../../../test/bytes.js'
 import { fixturePath } from '../../../test/files.js'
+import { timerTicks } from '../../../test/timerTicks.js'
 import { concat, dataPageV2, encodings, lengthPrefixed, pageTypes, thriftStruct } from '../../../test/pageBytes.js'
 import type { ColumnValue } from '../columnValue.js'
 import * as convert from '../convert.js'
@@ -128,20 +129,27 @@ describe('a window of a large page', () => {
   })
 
   it('yields to the event loop where the bytes it needs are large, and reads the first rows at once', async () => {
-    let ticks = 0
-    let ticking = true
-    const tick = () => {
-      ticks++
-      if (ticking) setTimeout(tick, 0)
-    }
-    setTimeout(tick, 0)
+    const ticks = timerTicks()
     const window = readChunkPages(cursorOver(pageV1), plan(4400, 4900), text)
     expect(window).toBeInstanceOf(Promise)
     await window
-    expect(ticks).toBeGreaterThan(1)
-    ticking = false
+    expect(ticks.stop()).toBeGreaterThan(1)
     const firstRows = await readChunkPages(cursorOver(pageV1), plan(0, 500), text)
     expect(firstRows.data[0]).toEqual(texts.slice(0, 500))
+  })
+
+  // A scattered read takes such windows of every row group's page one after another, its bytes
+  // already fetched: had they no yields, nothing else would run until the last of them.
+  it('yields to the event loop in windows whose bytes are below a large page\'s size, read one after another', async () => {
+    const ticks = timerTicks()
+    const windows: ColumnValue[][] = []
+    for (const first of [1000, 1100, 1200, 1300]) {
+      const needed = (first + 100) * 36
+      expect(needed).toBeLessThan(large.largePageBytes)
+      windows.push(await rowsOf(pageV1, first, first + 100, false))
+    }
+    expect(ticks.stop()).toBeGreaterThan(3)
+    expect(windows).toEqual([1000, 1100, 1200, 1300].map((first) => texts.slice(first, first + 100)))
   })
 })
 

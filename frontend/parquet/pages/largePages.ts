@@ -136,8 +136,8 @@ export async function inLargePageTurn<T>(order: number, read: (turn: LargePageTu
 }
 
 /**
- * A large page's window: only the bytes it needs decompressed, as a small page's window, where
- * they are large in slices with `pause` after each, and then its PLAIN texts left pending to be
+ * A large page's window: only the bytes it needs decompressed, as a small page's window, in
+ * slices with `pause` after each, and where they are large its PLAIN texts left pending to be
  * decoded in slices too. Nothing where the window cannot be read: the whole page then is.
  */
 export async function windowInSlices(window: WindowRead, pause: () => Promise<void>): Promise<DecodedPage | undefined> {
@@ -156,18 +156,20 @@ export async function windowInSlices(window: WindowRead, pause: () => Promise<vo
   return step.value
 }
 
-/** At least the first `want` bytes of a page, decompressed at once where they are not large. */
+/**
+ * At least the first `want` bytes of a large page, `sliceBytes` at a time with `pause` after each,
+ * the last one too: a scattered read takes windows of many large pages one after another from
+ * bytes already fetched, and windows decompressed at once, each under a large page's size, would
+ * hold the page for all of them (seconds for a block of rows from every row group).
+ */
 async function prefixInSlices(bytes: PagePrefix, want: number, pause: () => Promise<void>): Promise<Uint8Array> {
-  const { largePageBytes, sliceBytes } = pageSlicing
-  if (want <= largePageBytes) return bytes.through(want)
-  let out = 0
-  while (want - out > sliceBytes) {
-    const prefix = bytes.through(out + sliceBytes)
-    if (prefix.length >= bytes.size) return prefix
-    out = prefix.length
+  const { sliceBytes } = pageSlicing
+  for (let out = 0; ;) {
+    const prefix = bytes.through(Math.min(want, out + sliceBytes))
     await pause()
+    if (prefix.length >= want || prefix.length >= bytes.size) return prefix
+    out = prefix.length
   }
-  return bytes.through(want)
 }
 
 /**
