@@ -99,6 +99,14 @@ const kindMixed = -1
 /** Makes the keys in one pass over the rows, pausing (a bare `yield`) after every `numericKeyStepRows` rows. */
 function* numericKeySteps(values: ArrayLike<ColumnValue>): Generator<void, NumericKeys | null> {
   const n = values.length
+  // A column of texts, the kind most columns without keys hold, is told by its first value,
+  // before 9 bytes a row are taken for keys that would be garbage at once.
+  for (let r = 0; r < Math.min(n, numericKeyStepRows); r++) {
+    const value = values[r]
+    if (value === null || value === undefined) continue
+    if (!hasNumericKind(value)) return null
+    break
+  }
   const keys = new Float64Array(n)
   const rank = new Uint8Array(n)
   let kind = kindNone
@@ -108,6 +116,11 @@ function* numericKeySteps(values: ArrayLike<ColumnValue>): Generator<void, Numer
     if (kind === kindMixed) return null
   }
   return { keys, rank }
+}
+
+function hasNumericKind(value: NonNullable<ColumnValue>): boolean {
+  const kind = typeof value
+  return kind === 'number' || kind === 'bigint' || kind === 'boolean' || value instanceof Date
 }
 
 /** Keys rows start..end − 1 after rows of `kind`: the kind of all of them, or `kindMixed`. */
