@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import snappyjs from 'snappyjs'
 import { countingSource, fileBytes } from '../../../test/bytes.js'
 import { fixturePath } from '../../../test/files.js'
-import { timerTicks } from '../../../test/timerTicks.js'
+import { messageTicks, timerTicks } from '../../../test/eventLoopTicks.js'
 import { concat, dataPageV2, encodings, lengthPrefixed, pageTypes, thriftStruct } from '../../../test/pageBytes.js'
 import type { ColumnValue } from '../columnValue.js'
 import * as convert from '../convert.js'
@@ -35,8 +35,8 @@ vi.mock('../snappy.js', async (importOriginal) => {
       out(output.length)
       return original.inflateSnappyInto(input, output)
     },
-    snappyThrough: (prefix: snappy.SnappyPrefix, want: number) => {
-      const through = original.snappyThrough(prefix, want)
+    snappyThrough: (prefix: snappy.SnappyPrefix, want: number, room?: number) => {
+      const through = original.snappyThrough(prefix, want, room)
       out(prefix.produced)
       return through
     },
@@ -141,7 +141,7 @@ describe('a window of a large page', () => {
   // A scattered read takes such windows of every row group's page one after another, its bytes
   // already fetched: had they no yields, nothing else would run until the last of them.
   it('yields to the event loop in windows whose bytes are below a large page\'s size, read one after another', async () => {
-    const ticks = timerTicks()
+    const ticks = messageTicks()
     const windows: ColumnValue[][] = []
     for (const first of [1000, 1100, 1200, 1300]) {
       const needed = (first + 100) * 36

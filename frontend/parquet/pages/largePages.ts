@@ -164,8 +164,12 @@ export async function windowInSlices(window: WindowRead, pause: () => Promise<vo
  */
 async function prefixInSlices(bytes: PagePrefix, want: number, pause: () => Promise<void>): Promise<Uint8Array> {
   const { sliceBytes } = pageSlicing
+  // The buffer is made once for all the slices, as large as a decode of the prefix at once makes
+  // it: grown slice by slice, it left twice the garbage, and collections that mark a large cached
+  // column take long.
+  const room = want + (want >>> 1)
   for (let out = 0; ;) {
-    const prefix = bytes.through(Math.min(want, out + sliceBytes))
+    const prefix = bytes.through(Math.min(want, out + sliceBytes), room)
     await pause()
     if (prefix.length >= want || prefix.length >= bytes.size) return prefix
     out = prefix.length

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../../parquet/columnValue.js'
-import { timerTicks } from '../../../../test/timerTicks.js'
+import { timerTicks } from '../../../../test/eventLoopTicks.js'
 import { compareCells } from '../compare.js'
 import { compareRows } from './rowOrder.js'
 import { type NumericKeys, numericKeys, numericKeyStepRows, prepareNumericKeys } from './sortKeys.js'
