@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import snappyjs from 'snappyjs'
 import { countingSource, fileBytes } from '../../../test/bytes.js'
 import { fixturePath } from '../../../test/files.js'
-import { messageTicks, timerTicks } from '../../../test/eventLoopTicks.js'
+import { messageTicks } from '../../../test/eventLoopTicks.js'
 import { concat, dataPageV2, encodings, lengthPrefixed, pageTypes, thriftStruct } from '../../../test/pageBytes.js'
 import type { ColumnValue } from '../columnValue.js'
 import * as convert from '../convert.js'
@@ -129,7 +129,7 @@ describe('a window of a large page', () => {
   })
 
   it('yields to the event loop where the bytes it needs are large, and reads the first rows at once', async () => {
-    const ticks = timerTicks()
+    const ticks = messageTicks()
     const window = readChunkPages(cursorOver(pageV1), plan(4400, 4900), text)
     expect(window).toBeInstanceOf(Promise)
     await window
@@ -142,14 +142,18 @@ describe('a window of a large page', () => {
   // already fetched: had they no yields, nothing else would run until the last of them.
   it('yields to the event loop in windows whose bytes are below a large page\'s size, read one after another', async () => {
     const ticks = messageTicks()
+    const firsts = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700]
     const windows: ColumnValue[][] = []
-    for (const first of [1000, 1100, 1200, 1300]) {
-      const needed = (first + 100) * 36
-      expect(needed).toBeLessThan(large.largePageBytes)
+    let needed = 0
+    for (const first of firsts) {
+      expect((first + 100) * 36).toBeLessThan(large.largePageBytes)
+      needed += (first + 100) * 36
       windows.push(await rowsOf(pageV1, first, first + 100, false))
     }
-    expect(ticks.stop()).toBeGreaterThan(3)
-    expect(windows).toEqual([1000, 1100, 1200, 1300].map((first) => texts.slice(first, first + 100)))
+    // A pause once a large page's size of their bytes is out, at the least.
+    expect(ticks.stop()).toBeGreaterThanOrEqual(Math.floor(needed / large.largePageBytes))
+    expect(Math.floor(needed / large.largePageBytes)).toBeGreaterThanOrEqual(4)
+    expect(windows).toEqual(firsts.map((first) => texts.slice(first, first + 100)))
   })
 })
 

@@ -156,21 +156,31 @@ export async function windowInSlices(window: WindowRead, pause: () => Promise<vo
   return step.value
 }
 
+// The bytes windows of large pages decompressed since the last pause of any of them. A scattered
+// read takes windows of many large pages one after another from bytes already fetched: each
+// decompressed at once, under a large page's size, they held the page for all of them (seconds
+// for a block of rows from every row group); a pause after every slice of every window, a turn of
+// the event loop each, made such a block's read half as long again.
+let windowBytesSincePause = 0
+
 /**
- * At least the first `want` bytes of a large page, `sliceBytes` at a time with `pause` after each,
- * the last one too: a scattered read takes windows of many large pages one after another from
- * bytes already fetched, and windows decompressed at once, each under a large page's size, would
- * hold the page for all of them (seconds for a block of rows from every row group).
+ * At least the first `want` bytes of a large page, `sliceBytes` at a time, with `pause` after a
+ * slice once the windows' bytes since the last pause reach a large page's size: no more is
+ * decompressed at once than a page below that size is.
  */
 async function prefixInSlices(bytes: PagePrefix, want: number, pause: () => Promise<void>): Promise<Uint8Array> {
-  const { sliceBytes } = pageSlicing
+  const { largePageBytes, sliceBytes } = pageSlicing
   // The buffer is made once for all the slices, as large as a decode of the prefix at once makes
   // it: grown slice by slice, it left twice the garbage, and collections that mark a large cached
   // column take long.
   const room = want + (want >>> 1)
   for (let out = 0; ;) {
     const prefix = bytes.through(Math.min(want, out + sliceBytes), room)
-    await pause()
+    windowBytesSincePause += prefix.length - out
+    if (windowBytesSincePause >= largePageBytes) {
+      windowBytesSincePause = 0
+      await pause()
+    }
     if (prefix.length >= want || prefix.length >= bytes.size) return prefix
     out = prefix.length
   }
