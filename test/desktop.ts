@@ -20,7 +20,14 @@ export interface DesktopSession {
   close(): Promise<void>
   /** After close: whether the program had ended by itself, without being killed. */
   endedAlone(): boolean | undefined
+  /**
+   * The last of what the driver, the program and its web process wrote to their standard output
+   * and error (the program's processes inherit the driver's), up to `outputTailBytes`.
+   */
+  output(): string
 }
+
+const outputTailBytes = 256 * 1024
 
 // Whatever is still running when the script exits (a watchdog, a thrown error) is ended with it.
 const running = new Set<ChildProcess>()
@@ -135,6 +142,11 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
   let driver: ChildProcess | undefined
   let sessionUrl = ''
   let endedAlone: boolean | undefined
+  let output = ''
+  const keep = (chunk: Buffer) => {
+    output += chunk.toString()
+    if (output.length > 2 * outputTailBytes) output = output.slice(-outputTailBytes)
+  }
   const cleanup = async () => {
     // The web and network processes are reparented when the program ends and may still be writing
     // under the home (the shader cache) for a moment: note the whole tree now and wait for all of it.
@@ -160,10 +172,12 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     const port = await freePort()
     driver = track(
       spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-        stdio: 'ignore',
+        stdio: ['ignore', 'pipe', 'pipe'],
         env: { ...process.env, DISPLAY: xvfb.display },
       }),
     )
+    driver.stdout?.on('data', keep)
+    driver.stderr?.on('data', keep)
     await waitForDriver(port)
     const base = `http://127.0.0.1:${port}`
     const created = await request(`${base}/session`, 'POST', {
@@ -196,6 +210,7 @@ export async function startDesktop(binary: string, args: string[]): Promise<Desk
     display: xvfb.display,
     close: cleanup,
     endedAlone: () => endedAlone,
+    output: () => output.slice(-outputTailBytes),
   }
 }
 

@@ -3,10 +3,13 @@ import { inflateSnappy, inflateSnappyInto, snappyInPieces, snappyOnward, snappyP
 /** Decompressors by codec name, consulted before the built-in Snappy decoder. */
 export type Compressors = Partial<Record<string, (input: Uint8Array, outputLength: number) => Uint8Array>>
 
-/** A page's uncompressed bytes as far as asked: `through(n)` holds at least the first n (all of them from `size` on). */
+/**
+ * A page's uncompressed bytes as far as asked: `through(n)` holds at least the first n (all of them
+ * from `size` on); `room`, where more is to be asked in steps, is what the buffer is made for at once.
+ */
 export interface PagePrefix {
   size: number
-  through(want: number): Uint8Array
+  through(want: number, room?: number): Uint8Array
 }
 
 /**
@@ -23,7 +26,7 @@ export function inflatePagePrefix(
     return { size: whole.length, through: () => whole }
   }
   const prefix = snappyPrefix(compressed, expectedSize)
-  return { size: expectedSize, through: (want) => snappyThrough(prefix, want) }
+  return { size: expectedSize, through: (want, room) => snappyThrough(prefix, want, room) }
 }
 
 /**

@@ -196,6 +196,21 @@ describe('snappyThrough', () => {
     expect(snappyThrough(prefix, size)).toHaveLength(size)
   })
 
+  it('makes its buffer once for asks in steps up to the room it is given, each giving the block\'s first bytes', () => {
+    const original = sample('text', 300_001, 3)
+    const prefix = snappyPrefix(snappyjs.compress(original), original.length)
+    const room = 200_000 + (200_000 >>> 1)
+    let buffer: ArrayBufferLike | undefined
+    for (let want = 4096; want <= 200_000; want += 4096) {
+      const bytes = snappyThrough(prefix, want, room)
+      buffer ??= bytes.buffer
+      expect(bytes.buffer).toBe(buffer)
+      expect(bytes.length).toBeGreaterThanOrEqual(want)
+      expect(Buffer.compare(bytes, original.subarray(0, bytes.length))).toBe(0)
+    }
+    expect(buffer?.byteLength).toBe(room)
+  })
+
   it('gives the first bytes of a block whose tail is corrupt, and the whole decode\'s fault when asked for all', () => {
     const original = sample('text', 100_000, 5)
     const block = snappyjs.compress(original)

@@ -79,9 +79,9 @@ export function snappyPrefix(input: Uint8Array, size: number): SnappyPrefix {
  * The block's bytes decoded at least through `want` (all of them from `size` on), as a view of
  * exactly the bytes out so far. Elements decode in order, so a fault is met exactly where a whole
  * decode meets it, provided it lies before `want`; asking for the whole block checks it as
- * `inflateSnappyBlock` does.
+ * `inflateSnappyBlock` does. A buffer that must grow is made at least `room` long (up to `size`).
  */
-export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
+export function snappyThrough(prefix: SnappyPrefix, want: number, room = 0): Uint8Array {
   const { input, size } = prefix
   if (want >= size) {
     if (prefix.produced < size || prefix.output.length < size) {
@@ -101,7 +101,7 @@ export function snappyThrough(prefix: SnappyPrefix, want: number): Uint8Array {
     // An element that would run past the buffer is left for a larger one; at full size it is a
     // fault that only the whole decode reports in its own words.
     if (length >= size) return snappyThrough(prefix, size)
-    grown(prefix, Math.min(size, Math.max(want + (want >>> 1), length * 2, minimumPrefixLength)))
+    grown(prefix, Math.min(size, Math.max(room, want + (want >>> 1), length * 2, minimumPrefixLength)))
   }
   return prefix.output.subarray(0, prefix.produced)
 }

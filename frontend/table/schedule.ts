@@ -7,6 +7,19 @@ export function yieldByTimer(): Promise<void> {
 }
 
 /**
+ * Runs a generator's steps (each ended by a bare `yield`) to its end with `yieldByTimer` between
+ * two of them, so that input runs and a superseded run stops within one step. Gives its value, or
+ * undefined once `isStale` answers true after a yield.
+ */
+export async function runInSteps<T>(steps: Generator<void, T>, isStale: () => boolean): Promise<T | undefined> {
+  for (let step = steps.next(); ; step = steps.next()) {
+    if (step.done) return step.value
+    await yieldByTimer()
+    if (isStale()) return undefined
+  }
+}
+
+/**
  * Runs `run` over the tasks in list order with at most `limit` in flight; a finished task frees
  * its worker for the next one at once. A failing task fails the whole while the others go on.
  */

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import snappyjs from 'snappyjs'
 import { countingSource, fileBytes } from '../../../test/bytes.js'
 import { fixturePath } from '../../../test/files.js'
+import { messageTicks } from '../../../test/eventLoopTicks.js'
 import { concat, dataPageV2, encodings, lengthPrefixed, pageTypes, thriftStruct } from '../../../test/pageBytes.js'
 import type { ColumnValue } from '../columnValue.js'
 import * as convert from '../convert.js'
@@ -34,8 +35,8 @@ vi.mock('../snappy.js', async (importOriginal) => {
       out(output.length)
       return original.inflateSnappyInto(input, output)
     },
-    snappyThrough: (prefix: snappy.SnappyPrefix, want: number) => {
-      const through = original.snappyThrough(prefix, want)
+    snappyThrough: (prefix: snappy.SnappyPrefix, want: number, room?: number) => {
+      const through = original.snappyThrough(prefix, want, room)
       out(prefix.produced)
       return through
     },
@@ -136,20 +137,31 @@ describe('a window of a large page', () => {
   })
 
   it('yields to the event loop where the bytes it needs are large, and reads the first rows at once', async () => {
-    let ticks = 0
-    let ticking = true
-    const tick = () => {
-      ticks++
-      if (ticking) setTimeout(tick, 0)
-    }
-    setTimeout(tick, 0)
+    const ticks = messageTicks()
     const window = readChunkPages(cursorOver(pageV1), plan(4400, 4900), text)
     expect(window).toBeInstanceOf(Promise)
     await window
-    expect(ticks).toBeGreaterThan(1)
-    ticking = false
+    expect(ticks.stop()).toBeGreaterThan(1)
     const firstRows = await readChunkPages(cursorOver(pageV1), plan(0, 500), text)
     expect(firstRows.data[0]).toEqual(texts.slice(0, 500))
+  })
+
+  // A scattered read takes such windows of every row group's page one after another, its bytes
+  // already fetched: had they no yields, nothing else would run until the last of them.
+  it('yields to the event loop in windows whose bytes are below a large page\'s size, read one after another', async () => {
+    const ticks = messageTicks()
+    const firsts = [1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700]
+    const windows: ColumnValue[][] = []
+    let needed = 0
+    for (const first of firsts) {
+      expect((first + 100) * 36).toBeLessThan(large.largePageBytes)
+      needed += (first + 100) * 36
+      windows.push(await rowsOf(pageV1, first, first + 100, false))
+    }
+    // A pause once a large page's size of their bytes is out, at the least.
+    expect(ticks.stop()).toBeGreaterThanOrEqual(Math.floor(needed / large.largePageBytes))
+    expect(Math.floor(needed / large.largePageBytes)).toBeGreaterThanOrEqual(4)
+    expect(windows).toEqual(firsts.map((first) => texts.slice(first, first + 100)))
   })
 })
 

@@ -136,9 +136,9 @@ export async function inLargePageTurn<T>(order: number, read: (turn: LargePageTu
 }
 
 /**
- * A large page's window: only the bytes it needs decompressed, as a small page's window, where
- * they are large in slices with `pause` after each, and then its PLAIN texts left pending to be
- * decoded in slices too. Nothing where the window cannot be read: the whole page then is.
+ * A large page's window: only the bytes it needs decompressed, as a small page's window, in
+ * slices with `pause` between them (see `prefixInSlices`), and where they are large its PLAIN
+ * texts left pending to be decoded in slices too. Nothing where the window cannot be read: the whole page then is.
  */
 export async function windowInSlices(window: WindowRead, pause: () => Promise<void>): Promise<DecodedPage | undefined> {
   const { largePageBytes } = pageSlicing
@@ -156,18 +156,34 @@ export async function windowInSlices(window: WindowRead, pause: () => Promise<vo
   return step.value
 }
 
-/** At least the first `want` bytes of a page, decompressed at once where they are not large. */
+// The bytes windows of large pages decompressed since the last pause of any of them. A scattered
+// read takes windows of many large pages one after another from bytes already fetched: each
+// decompressed at once, under a large page's size, they held the page for all of them (seconds
+// for a block of rows from every row group); a pause after every slice of every window, a turn of
+// the event loop each, made such a block's read half as long again.
+let windowBytesSincePause = 0
+
+/**
+ * At least the first `want` bytes of a large page, `sliceBytes` at a time, with `pause` after a
+ * slice once the windows' bytes since the last pause reach a large page's size: no more is
+ * decompressed at once than a page below that size is.
+ */
 async function prefixInSlices(bytes: PagePrefix, want: number, pause: () => Promise<void>): Promise<Uint8Array> {
   const { largePageBytes, sliceBytes } = pageSlicing
-  if (want <= largePageBytes) return bytes.through(want)
-  let out = 0
-  while (want - out > sliceBytes) {
-    const prefix = bytes.through(out + sliceBytes)
-    if (prefix.length >= bytes.size) return prefix
+  // The buffer is made once for all the slices, as large as a decode of the prefix at once makes
+  // it: grown slice by slice, it left twice the garbage, and collections that mark a large cached
+  // column take long.
+  const room = want + (want >>> 1)
+  for (let out = 0; ;) {
+    const prefix = bytes.through(Math.min(want, out + sliceBytes), room)
+    windowBytesSincePause += prefix.length - out
+    if (windowBytesSincePause >= largePageBytes) {
+      windowBytesSincePause = 0
+      await pause()
+    }
+    if (prefix.length >= want || prefix.length >= bytes.size) return prefix
     out = prefix.length
-    await pause()
   }
-  return bytes.through(want)
 }
 
 /**

@@ -234,8 +234,8 @@ function readStoredPage(toRead: PageToRead, stored: Uint8Array): PageResult {
 
 /**
  * `readOnePage` for a large page. A window of it is decoded as a small page's is, from the bytes
- * it needs alone, and in slices with a yield to the event loop after each only where those are
- * large; a page read whole is decompressed and its texts decoded in slices. Slices run in
+ * it needs alone, decompressed in slices with yields to the event loop between them, its texts in
+ * slices too where those bytes are large; a page read whole is decompressed and its texts decoded in slices. Slices run in
  * large-page turns, newer reads first. Where the sliced decompression fails, the page is read as
  * `readOnePage` reads it, which meets the fault, or one before it, in its own words.
  */

@@ -106,6 +106,18 @@ describe('keyedSorter on numeric columns', () => {
     }
   })
 
+  it('orders a shorter column as the comparator does in the buffers a longer sort kept, full of its rows and keys', async () => {
+    const longer = doubles(3 * sortSliceSize, 21)
+    const longView = Array.from({ length: longer.length }, (_, r) => r)
+    const longSorts: SortKey[] = [{ column: 'v', direction: 'desc' }]
+    const longColumns: ColumnTable = new Map([['v', longer]])
+    expect(await sortInSlicesBy(longView, keyedSorter(longSorts, longColumns, longView)!, () => false))
+      .toEqual(comparatorOrder(longSorts, longColumns, longView))
+    for (const values of [doubles(sortSliceSize + 7, 22, [NaN, NaN, Infinity]), integers(2_000, 23, [])]) {
+      await expectOneColumnOrders(values)
+    }
+  })
+
   it('gives the input back unsorted when stale', async () => {
     const values = Array.from({ length: 100_001 }, (_, r) => (r * 7919) % 1000)
     const view = Array.from({ length: values.length }, (_, r) => r)

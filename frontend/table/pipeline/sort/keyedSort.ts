@@ -2,7 +2,7 @@ import type { ColumnValue } from '../../access/index.js'
 import { rowComparator } from './rowOrder.js'
 import type { ColumnTable, SortKey } from '../pipeline.js'
 import { KeyedSlices, type KeyedOrder, littleEndian } from './radixSort.js'
-import { doubleKeySource, numericKeys } from './sortKeys.js'
+import { doubleKeySource, numericKeys, prepareNumericKeys } from './sortKeys.js'
 import type { Comparator, SliceSorter } from './sortInSlices.js'
 import { asciiCollation, compareAscii, prepareTextKeys, textKeys } from './textSortKeys.js'
 
@@ -33,8 +33,9 @@ function isAscending(rows: readonly number[]): boolean {
 }
 
 /**
- * Makes the first sort column's text keys ahead of a sliced sort, with yields, so that the page
- * is not held for the whole column (about a second for 5,000,000 texts) before the first slice.
+ * Makes the first sort column's numeric or text keys ahead of a sliced sort, with yields, so that
+ * the page is not held for the whole column (about a second for 5,000,000 texts, some hundred ms
+ * for numbers) before the first slice.
  */
 export async function prepareSortKeys(
   sorts: readonly SortKey[],
@@ -43,7 +44,9 @@ export async function prepareSortKeys(
   isStale: () => boolean,
 ): Promise<void> {
   const first = firstKey(sorts, columns)
-  if (first === null || view.length < textKeysMinRows || numericKeys(first.values) !== null) return
+  if (first === null) return
+  const numeric = await prepareNumericKeys(first.values, isStale)
+  if (numeric !== null || view.length < textKeysMinRows) return
   await prepareTextKeys(first.values, isStale)
 }
 

@@ -59,23 +59,51 @@ function startPositions(counts: Int32Array, base: number, digits: number, start:
   return moves
 }
 
+/** A sort's two buffers of rows and of keys (the keys' IEEE bits, low word first, in `words`), at least its list's length. */
+interface SortBuffers {
+  rows: Int32Array[]
+  keys: Float64Array[]
+  words: Uint32Array[]
+}
+
+// The buffers of the last sort, kept for the next: a 5,000,000-row sort's are 120 MB, and that
+// much made anew for every sort has the engine collect garbage there and then, which held the
+// page for some hundred ms, longer with a large column cached. A sort has them to itself until it
+// ends; one that starts meanwhile makes its own.
+let keptBuffers: SortBuffers | undefined
+
+function sortBuffers(length: number): SortBuffers {
+  const kept = keptBuffers
+  if (kept !== undefined && kept.rows[0].length >= length) {
+    keptBuffers = undefined
+    return kept
+  }
+  const keys = [new Float64Array(length), new Float64Array(length)]
+  return { rows: [new Int32Array(length), new Int32Array(length)], keys, words: keys.map((list) => new Uint32Array(list.buffer)) }
+}
+
 /**
  * Sorts slices by a stable least-significant-digit radix sort on the bits of their keys and merges
  * them by key, falling back to the order's comparators only where keys cannot decide. The list
  * must hold ascending rows, so that stable passes leave ties in row order. Two buffers of the
  * list's length serve every slice and merge pass: a merge writes its slices' positions in the other.
+ * Every position is written before it is read, so buffers kept from an earlier sort serve as they are.
  */
 export class KeyedSlices implements SliceSorter<number, KeyedSlice> {
+  private readonly buffers: SortBuffers
   private readonly rows: Int32Array[]
   private readonly keys: Float64Array[]
-  // The keys' IEEE bits, low word first.
   private readonly words: Uint32Array[]
   private readonly counts = new Int32Array(Math.max(passes * digitValues, maxOffsetPasses * offsetDigitValues))
 
   constructor(private readonly order: KeyedOrder, length: number) {
-    this.rows = [new Int32Array(length), new Int32Array(length)]
-    this.keys = [new Float64Array(length), new Float64Array(length)]
-    this.words = this.keys.map((keys) => new Uint32Array(keys.buffer))
+    this.buffers = sortBuffers(length)
+    ;({ rows: this.rows, keys: this.keys, words: this.words } = this.buffers)
+  }
+
+  /** Keeps the buffers for the next sort, the larger where another sort kept its own meanwhile. */
+  release(): void {
+    if (keptBuffers === undefined || keptBuffers.rows[0].length < this.rows[0].length) keptBuffers = this.buffers
   }
 
   sortSlice(list: readonly number[], start: number, end: number): KeyedSlice {

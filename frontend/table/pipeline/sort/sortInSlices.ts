@@ -15,6 +15,8 @@ export interface SliceSorter<T, S> {
   /** Merges two sorted slices, a before b in the list, taking from a on ties. */
   merge(a: S, b: S): S
   entries(slice: S): T[]
+  /** Called once the sort has ended, whether it finished or went stale: what it lent may serve the next. */
+  release?(): void
 }
 
 /** Merges two sorted lists; ties take from the first, so the merge is stable. */
@@ -42,7 +44,11 @@ export function comparatorSorter<T>(comparator: Comparator<T>): SliceSorter<T, T
 
 /** The whole list sorted as one slice, without yielding. */
 export function sortAtOnce<T, S>(list: T[], sorter: SliceSorter<T, S>): T[] {
-  return sorter.entries(sorter.sortSlice(list, 0, list.length))
+  try {
+    return sorter.entries(sorter.sortSlice(list, 0, list.length))
+  } finally {
+    sorter.release?.()
+  }
 }
 
 /**
@@ -59,21 +65,25 @@ export async function sortInSlicesBy<T, S>(
   sorter: SliceSorter<T, S>,
   isStale: () => boolean,
 ): Promise<T[]> {
-  let slices: S[] = []
-  for (let start = 0; start < list.length; start += sortSliceSize) {
-    if (isStale()) return list
-    slices.push(sorter.sortSlice(list, start, Math.min(start + sortSliceSize, list.length)))
-    await yieldByTimer()
-  }
-  while (slices.length > 1) {
-    if (isStale()) return list
-    const merged: S[] = []
-    for (let k = 0; k + 1 < slices.length; k += 2) {
-      merged.push(sorter.merge(slices[k], slices[k + 1]))
+  try {
+    let slices: S[] = []
+    for (let start = 0; start < list.length; start += sortSliceSize) {
+      if (isStale()) return list
+      slices.push(sorter.sortSlice(list, start, Math.min(start + sortSliceSize, list.length)))
+      await yieldByTimer()
     }
-    if (slices.length % 2 === 1) merged.push(slices[slices.length - 1])
-    slices = merged
-    await yieldByTimer()
+    while (slices.length > 1) {
+      if (isStale()) return list
+      const merged: S[] = []
+      for (let k = 0; k + 1 < slices.length; k += 2) {
+        merged.push(sorter.merge(slices[k], slices[k + 1]))
+      }
+      if (slices.length % 2 === 1) merged.push(slices[slices.length - 1])
+      slices = merged
+      await yieldByTimer()
+    }
+    return slices.length === 1 ? sorter.entries(slices[0]) : []
+  } finally {
+    sorter.release?.()
   }
-  return slices.length === 1 ? sorter.entries(slices[0]) : []
 }

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import type { ColumnValue } from '../../../parquet/columnValue.js'
+import { timerTicks } from '../../../../test/eventLoopTicks.js'
 import { compareCells } from '../compare.js'
 import { compareRows } from './rowOrder.js'
-import { numericKeys } from './sortKeys.js'
+import { type NumericKeys, numericKeys, numericKeyStepRows, prepareNumericKeys } from './sortKeys.js'
 
 const sign = (n: number) => (Number.isNaN(n) ? 'none' : Math.sign(n) + 0)
 
@@ -38,5 +39,45 @@ describe('numericKeys', () => {
     expect(numericKeys(values)?.keys.length).toBe(2)
     values.push(0)
     expect(numericKeys(values)?.keys.length).toBe(3)
+  })
+})
+
+describe('prepareNumericKeys', () => {
+  // Past two steps, with missing values and NaN on both sides of a step's end.
+  const column = (): ColumnValue[] => Array.from({ length: 2 * numericKeyStepRows + 7 }, (_, r) => (
+    r % 1_000 === 999 ? null : r % 777 === 0 ? NaN : (r * 7_919) % 1_000_003 - 500_000
+  ))
+
+  // Compared element by element: a deep comparison of a million keys takes seconds.
+  const sameKeys = (a: NumericKeys | null | undefined, b: NumericKeys | null) => !!a && !!b && a.keys.length === b.keys.length
+    && a.keys.every((key, r) => Object.is(key, b.keys[r]) && a.rank[r] === b.rank[r])
+
+  it('makes in steps the keys that numericKeys makes at once, and keeps them', async () => {
+    const values = column()
+    const made = await prepareNumericKeys(values, () => false)
+    expect(sameKeys(made, numericKeys(column()))).toBe(true)
+    expect(numericKeys(values)).toBe(made)
+    expect(await prepareNumericKeys(values, () => false)).toBe(made)
+  })
+
+  it('gives none for a column whose values turn to another kind past its first step', async () => {
+    const values = column()
+    values[numericKeyStepRows + 3] = '12'
+    expect(await prepareNumericKeys(values, () => false)).toBeNull()
+    expect(numericKeys(values)).toBeNull()
+  })
+
+  it('lets timers run before the keys of a column of several steps are made', async () => {
+    const ticks = timerTicks()
+    await prepareNumericKeys(column(), () => false)
+    expect(ticks.stop()).toBeGreaterThanOrEqual(2)
+  })
+
+  it('stops at the first step once its run is stale and keeps nothing half made', async () => {
+    const values = column()
+    let tests = 0
+    expect(await prepareNumericKeys(values, () => ++tests > 0)).toBeUndefined()
+    expect(tests).toBe(1)
+    expect(sameKeys(numericKeys(values), numericKeys(column()))).toBe(true)
   })
 })

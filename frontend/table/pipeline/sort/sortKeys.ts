@@ -1,4 +1,5 @@
 import type { ColumnValue } from '../../access/index.js'
+import { runInSteps } from '../../schedule.js'
 import type { RowKeySource } from './radixSort.js'
 
 /**
@@ -45,26 +46,86 @@ const kindBigint = 2
 const kindBoolean = 3
 const kindDate = 4
 
-/** The numeric keys of a value list, or null when its values need the general comparison. */
-export function numericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
+/** The keys already made for a list as it is now, or undefined where it has none or has grown since. */
+function knownNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null | undefined {
   let known = (values as KeyedList)[keysSlot]
   if (known === undefined) known = keysOfFrozenList.get(values)
-  if (known !== undefined && (known === null || known.keys.length === values.length)) return known
-  const made = makeNumericKeys(values)
+  return known !== undefined && (known === null || known.keys.length === values.length) ? known : undefined
+}
+
+function keepNumericKeys(values: ArrayLike<ColumnValue>, made: NumericKeys | null): void {
   if (Object.isExtensible(values)) {
     Object.defineProperty(values, keysSlot, { value: made, writable: true, configurable: true })
   } else {
     keysOfFrozenList.set(values, made)
   }
+}
+
+/** The numeric keys of a value list, or null when its values need the general comparison. */
+export function numericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
+  const known = knownNumericKeys(values)
+  if (known !== undefined) return known
+  const steps = numericKeySteps(values)
+  let step = steps.next()
+  while (!step.done) step = steps.next()
+  keepNumericKeys(values, step.value)
+  return step.value
+}
+
+/**
+ * Rows keyed between two yields to the page while keys are made ahead of a sort: a few ms each,
+ * where the whole 5,000,000-row column at once held the page for some hundred ms.
+ */
+export const numericKeyStepRows = 500_000
+
+/**
+ * Makes the numeric keys of a column ahead of its sort, yielding to the page between steps so that
+ * input runs and a superseded run stops within one step; only finished keys are kept. Gives the
+ * keys (null where the column has none), or undefined when the run went stale first.
+ */
+export async function prepareNumericKeys(
+  values: ArrayLike<ColumnValue>, isStale: () => boolean,
+): Promise<NumericKeys | null | undefined> {
+  const known = knownNumericKeys(values)
+  if (known !== undefined) return known
+  const made = await runInSteps(numericKeySteps(values), isStale)
+  if (made !== undefined) keepNumericKeys(values, made)
   return made
 }
 
-function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
+// What `keyRows` gives once a value needs the general comparison.
+const kindMixed = -1
+
+/** Makes the keys in one pass over the rows, pausing (a bare `yield`) after every `numericKeyStepRows` rows. */
+function* numericKeySteps(values: ArrayLike<ColumnValue>): Generator<void, NumericKeys | null> {
   const n = values.length
+  // A column of texts, the kind most columns without keys hold, is told by its first value,
+  // before 9 bytes a row are taken for keys that would be garbage at once.
+  for (let r = 0; r < Math.min(n, numericKeyStepRows); r++) {
+    const value = values[r]
+    if (value === null || value === undefined) continue
+    if (!hasNumericKind(value)) return null
+    break
+  }
   const keys = new Float64Array(n)
   const rank = new Uint8Array(n)
   let kind = kindNone
-  for (let r = 0; r < n; r++) {
+  for (let start = 0; start < n; start += numericKeyStepRows) {
+    if (start > 0) yield
+    kind = keyRows(values, keys, rank, start, Math.min(n, start + numericKeyStepRows), kind)
+    if (kind === kindMixed) return null
+  }
+  return { keys, rank }
+}
+
+function hasNumericKind(value: NonNullable<ColumnValue>): boolean {
+  const kind = typeof value
+  return kind === 'number' || kind === 'bigint' || kind === 'boolean' || value instanceof Date
+}
+
+/** Keys rows start..end − 1 after rows of `kind`: the kind of all of them, or `kindMixed`. */
+function keyRows(values: ArrayLike<ColumnValue>, keys: Float64Array, rank: Uint8Array, start: number, end: number, kind: number): number {
+  for (let r = start; r < end; r++) {
     const value = values[r]
     if (value === null || value === undefined) {
       rank[r] = rankMissing
@@ -72,29 +133,29 @@ function makeNumericKeys(values: ArrayLike<ColumnValue>): NumericKeys | null {
     }
     switch (typeof value) {
       case 'number':
-        if (kind !== kindNumber && kind !== kindNone) return null
+        if (kind !== kindNumber && kind !== kindNone) return kindMixed
         kind = kindNumber
         keys[r] = value
         break
       case 'bigint':
-        if (kind !== kindBigint && kind !== kindNone) return null
-        if (value > maxExact || value < minExact) return null
+        if (kind !== kindBigint && kind !== kindNone) return kindMixed
+        if (value > maxExact || value < minExact) return kindMixed
         kind = kindBigint
         keys[r] = Number(value)
         break
       case 'boolean':
-        if (kind !== kindBoolean && kind !== kindNone) return null
+        if (kind !== kindBoolean && kind !== kindNone) return kindMixed
         kind = kindBoolean
         keys[r] = value ? 1 : 0
         break
       default:
-        if (!(value instanceof Date) || (kind !== kindDate && kind !== kindNone)) return null
+        if (!(value instanceof Date) || (kind !== kindDate && kind !== kindNone)) return kindMixed
         kind = kindDate
         keys[r] = value.getTime()
     }
     if (keys[r] !== keys[r]) rank[r] = rankNaN
   }
-  return { keys, rank }
+  return kind
 }
 
 const maxExact = BigInt(Number.MAX_SAFE_INTEGER)

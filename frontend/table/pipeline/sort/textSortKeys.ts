@@ -1,7 +1,7 @@
 import type { ColumnValue } from '../../access/index.js'
 import { collator } from '../compare.js'
 import { codeUnitOrderHolds } from './rowOrder.js'
-import { yieldByTimer } from '../../schedule.js'
+import { runInSteps } from '../../schedule.js'
 
 /**
  * The collator's order over ASCII texts, read from the collator itself: each code unit below 128 is
@@ -174,15 +174,8 @@ export async function prepareTextKeys(values: ArrayLike<ColumnValue>, isStale: (
   if (knownTextKeys(values) !== undefined) return
   const model = asciiCollation()
   if (model === null) return
-  const steps = textKeySteps(model, values)
-  for (let step = steps.next(); ; step = steps.next()) {
-    if (step.done) {
-      keysOfList.set(values, step.value)
-      return
-    }
-    await yieldByTimer()
-    if (isStale()) return
-  }
+  const made = await runInSteps(textKeySteps(model, values), isStale)
+  if (made !== undefined) keysOfList.set(values, made)
 }
 
 /** Texts sampled for the shared prefix that a pass over the whole column then checks. */
