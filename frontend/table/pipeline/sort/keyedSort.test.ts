@@ -112,7 +112,7 @@ describe('keyedSorter on numeric columns', () => {
     const longSorts: SortKey[] = [{ column: 'v', direction: 'desc' }]
     const longColumns: ColumnTable = new Map([['v', longer]])
     expect(await sortInSlicesBy(longView, keyedSorter(longSorts, longColumns, longView)!, () => false))
-      .toEqual(comparatorOrder(longSorts, longColumns, longView))
+      .toEqual(await comparatorOrder(longSorts, longColumns, longView))
     for (const values of [doubles(sortSliceSize + 7, 22, [NaN, NaN, Infinity]), integers(2_000, 23, [])]) {
       await expectOneColumnOrders(values)
     }
