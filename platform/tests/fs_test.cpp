@@ -382,6 +382,11 @@ TEST_F(FsFixture, ReadsInFlightWaitForRoomUntilEarlierRepliesAreSent) {
   EXPECT_EQ(small.budget()->in_use(), 68u);
   // The first reply is still being sent (its outcome holds it): the second waits for room.
   auto second = start(small, "read", {{"rid", b}, {"len", 60}});
+  // The third is started only once the second waits: the runtime may run its tasks in any order, and
+  // a third that came first would take the room and keep it, its reply held, while the second waits.
+  for (std::unique_lock guard(second->lock); small.budget()->waiting() < 1;) {
+    second->changed.wait_for(guard, std::chrono::milliseconds(1));
+  }
   // Larger than the whole budget: waits, after the second, until it is alone.
   auto third = start(small, "read", {{"rid", c}, {"len", 1000}});
   for (std::unique_lock guard(third->lock); small.budget()->waiting() < 2;) {
