@@ -138,7 +138,8 @@ export async function inLargePageTurn<T>(order: number, read: (turn: LargePageTu
 /**
  * A large page's window: only the bytes it needs decompressed, as a small page's window, in
  * slices with `pause` between them (see `prefixInSlices`), and where they are large its PLAIN
- * texts left pending to be decoded in slices too. Nothing where the window cannot be read: the whole page then is.
+ * texts left pending to be decoded in slices too. Nothing where the window cannot be read: the
+ * whole page then is.
  */
 export async function windowInSlices(window: WindowRead, pause: () => Promise<void>): Promise<DecodedPage | undefined> {
   const { largePageBytes } = pageSlicing

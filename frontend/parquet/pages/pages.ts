@@ -235,9 +235,10 @@ function readStoredPage(toRead: PageToRead, stored: Uint8Array): PageResult {
 /**
  * `readOnePage` for a large page. A window of it is decoded as a small page's is, from the bytes
  * it needs alone, decompressed in slices with yields to the event loop between them, its texts in
- * slices too where those bytes are large; a page read whole is decompressed and its texts decoded in slices. Slices run in
- * large-page turns, newer reads first. Where the sliced decompression fails, the page is read as
- * `readOnePage` reads it, which meets the fault, or one before it, in its own words.
+ * slices too where those bytes are large; a page read whole is decompressed and its texts decoded
+ * in slices. Slices run in large-page turns, newer reads first. Where the sliced decompression
+ * fails, the page is read as `readOnePage` reads it, which meets the fault, or one before it, in
+ * its own words.
  */
 async function readLargePage(toRead: PageToRead): Promise<PageResult> {
   const { header, context, cursor, dictionary } = toRead
